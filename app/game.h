@@ -1,0 +1,28 @@
+// game.h -- the main loop's globals, start-up, shutdown and one pass of each state
+#pragma once
+#include <cstdint>
+
+enum GameState : int32_t {
+  Title = 0,
+  Playing = 2,
+  BestTimes = 3,
+  Restart = 4,
+  Quit = 5,
+};
+
+extern int32_t gameState;
+extern int32_t quitRequested;
+extern double gameStartTick;
+extern double elapsedSeconds;  // seconds of the current game, capped at 9999.0
+extern double frameRate;
+extern int32_t frameRateOn;
+extern int32_t startupComplete;
+
+int Game_startup(void* instance);
+int Game_shutdown();
+// Handles every waiting window event (the window procedure sets quitRequested on close).
+void Game_handleMessages();
+// One pass of the current state.
+void Game_pass();
+// The whole program: window, start-up, loop, shutdown. Returns the exit code.
+int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);

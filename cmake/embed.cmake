@@ -1,0 +1,23 @@
+# Embeds the generated pictures and sounds into walzenritt_core with .incbin and
+# writes the name table that Res_find searches.
+set(_embed_dir ${CMAKE_BINARY_DIR}/generated/embed)
+file(MAKE_DIRECTORY ${_embed_dir})
+set(_asm "\t.section .rodata\n")
+set(_decl "")
+set(_table "")
+foreach(_name IN LISTS WALZENRITT_ASSET_NAMES)
+  list(FIND WALZENRITT_ASSET_NAMES ${_name} _i)
+  list(GET WALZENRITT_ASSET_FILES ${_i} _file)
+  string(APPEND _asm "\t.balign 16\n\t.global wz_res_${_name}\nwz_res_${_name}:\n\t.incbin \"${_file}\"\nwz_res_${_name}_end:\n")
+  string(APPEND _asm "\t.balign 8\n\t.global wz_res_${_name}_size\nwz_res_${_name}_size:\n\t.quad wz_res_${_name}_end - wz_res_${_name}\n")
+  string(APPEND _decl "extern \"C\" const unsigned char wz_res_${_name}[];\nextern \"C\" const unsigned long long wz_res_${_name}_size;\n")
+  string(APPEND _table "  {\"${_name}\", wz_res_${_name}, &wz_res_${_name}_size},\n")
+endforeach()
+string(APPEND _asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+file(CONFIGURE OUTPUT ${_embed_dir}/resources.S CONTENT "${_asm}" @ONLY)
+file(CONFIGURE OUTPUT ${_embed_dir}/resources_table.inc CONTENT "${_decl}\nstatic const ResourceEntry kResources[] = {\n${_table}};\n" @ONLY)
+set_source_files_properties(${_embed_dir}/resources.S PROPERTIES
+  OBJECT_DEPENDS "${WALZENRITT_ASSET_FILES}" LANGUAGE ASM)
+target_sources(walzenritt_core PRIVATE ${_embed_dir}/resources.S)
+target_include_directories(walzenritt_core PRIVATE ${_embed_dir})
+add_dependencies(walzenritt_core walzenritt_assets)

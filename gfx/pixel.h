@@ -1,0 +1,8 @@
+// pixel.h -- one raw 16-bit pixel through a whole-surface lock
+#pragma once
+#include <cstdint>
+
+#include "gfx/display.h"
+
+int Pixel_put(int32_t x, int32_t y, uint16_t value, Surface* surface);
+int Pixel_get(int32_t x, int32_t y, uint16_t* out, Surface* surface);

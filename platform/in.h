@@ -1,0 +1,24 @@
+// in.h -- window events, the keyboard state in old key codes, the mouse
+#pragma once
+#include <cstdint>
+
+// Handles every waiting window event; returns true when the window was closed.
+// Keys and mouse motion are collected here for the next reads.
+bool In_pumpEvents();
+
+// 256 bytes, one per old keyboard code (DIK_*), 0x80 when held. False when no keyboard.
+bool In_readKeys(uint8_t keys[256]);
+// Motion since the last read (in game pixels) and buttons 0 (left) and 1 (right).
+bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
+// Relative mouse mode on (when the driver has it). Returns false only when no window exists.
+bool In_openMouse();
+void In_close();
+
+// The old keyboard code for an SDL scancode, 0 for none.
+uint8_t In_dikFromScancode(int scancode);
+
+// Test hooks: press or release a key by its old code; move the mouse; set buttons.
+void In_injectKey(uint8_t dik, bool down);
+void In_injectMouse(int32_t dx, int32_t dy);
+void In_injectButton(int button, bool down);
+void In_clearAll();

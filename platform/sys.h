@@ -1,0 +1,19 @@
+// sys.h -- tick count, sleep, message boxes and debugger output
+#pragma once
+#include <cstdint>
+
+// Millisecond tick count, 32-bit unsigned, wrapping like the old system counter.
+uint32_t Sys_ticks();
+// Sleeps the thread (only the end picture does this).
+void Sys_sleep(uint32_t ms);
+// Message box with the caption "Walzenritt" and an OK button, owned by the window
+// when there is one; the text always goes to standard error too.
+void Sys_message(const char* text);
+// Debugger output line (standard error).
+void Sys_debug(const char* text);
+
+// Tests own the clock, the sleep and the message boxes through these hooks.
+// Passing null restores the real one.
+void Sys_setClock(uint32_t (*clock)());
+void Sys_setSleep(void (*sleeper)(uint32_t));
+void Sys_setMessageHook(void (*hook)(const char* text));

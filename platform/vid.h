@@ -1,0 +1,61 @@
+// vid.h -- the window, the presented picture and 16-bit RGB565 surfaces
+#pragma once
+#include <cstdint>
+
+struct Surface;  // a 16-bit RGB565 picture in memory
+
+struct Rect {
+  int32_t left, top, right, bottom;  // right and bottom exclusive
+};
+
+// Result codes of surface operations, in the spirit of the old COM codes: 0 is success.
+enum : int32_t {
+  VID_OK = 0,
+  VID_FAIL = -1,
+};
+
+// --- device -----------------------------------------------------------
+// Brings up the video subsystem (false: no display can be had).
+bool Vid_initVideo();
+// Creates the full-screen window titled "Walzenritt" with the program's icon and no system cursor.
+bool Vid_createWindow();
+// The renderer that scales 800 x 600 to the window, letterboxed, nearest pixel.
+bool Vid_createRenderer(int width, int height);
+// The streaming texture through which a surface is shown.
+bool Vid_createTexture();
+// Shows a surface (the whole picture) in the window. Remakes the texture first when the
+// render device was reset. Returns false when nothing could be shown.
+bool Vid_present(Surface* shown);
+// Shows the last presented surface again (window exposed).
+void Vid_represent();
+// Marks the render device as reset (the old "surface lost"); the next present remakes the texture.
+void Vid_deviceReset();
+bool Vid_deviceWasReset();
+void Vid_shutdown();
+bool Vid_hasWindow();
+
+// --- surfaces ---------------------------------------------------------
+// A new surface of w x h pixels, or null (also when a test asked for failures).
+Surface* Surface_new(int width, int height);
+void Surface_free(Surface* s);
+int Surface_width(const Surface* s);
+int Surface_height(const Surface* s);
+// Locks the whole surface: address of pixel (0, 0) and the pitch in bytes. 0 on success.
+int32_t Surface_lockPixels(Surface* s, uint16_t** pixels, int* pitch);
+void Surface_unlockPixels(Surface* s);
+// The source colour key (one 16-bit value) used by keyed copies.
+void Surface_setKeyValue(Surface* s, uint32_t key);
+uint32_t Surface_keyValue(const Surface* s);
+// Only the back buffer has a clip rectangle.
+void Surface_setClipRect(Surface* s, const Rect* clip);
+// Rectangle copy with the old rules (see vid.cpp). 0 on success.
+int32_t Surface_copyRect(Surface* target, const Rect* targetRect, Surface* source,
+                         const Rect* sourceRect, bool keyed);
+// Fills the whole surface with one 16-bit value. 0 on success.
+int32_t Surface_fillValue(Surface* s, uint16_t value);
+// Decodes a BMP image in memory into a new surface (channels truncated to 5-6-5), or null.
+Surface* Surface_fromBmp(const void* data, size_t size);
+Surface* Surface_fromBmpFile(const char* path);
+
+// Test hook: the next `after` surface creations succeed, then every one fails (-1: never fail).
+void Vid_failSurfacesAfter(int after);

@@ -1,0 +1,24 @@
+// sound.h -- the sound device and the seven sounds: play once, loop, stop
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct Voice;
+typedef Voice* SoundBuffer;  // null when the sound failed to load
+
+extern SoundBuffer soundMusic;      // WAV_MUSIC
+extern SoundBuffer soundTracks;     // WAV_RAUPE
+extern SoundBuffer soundShot;       // WAV_ABSCHUSS
+extern SoundBuffer soundTurret;     // WAV_TURM
+extern SoundBuffer soundExplosion;  // WAV_EXPLOSION
+extern SoundBuffer soundCrackle;    // WAV_KNISTERN
+extern SoundBuffer soundHemp;       // WAV_HANF
+
+int DSound_initialisieren(void* window);
+void DSound_freigeben();
+SoundBuffer Sound_load(void* device, const char* resourceName);
+// Finds "fmt " and "data" in a RIFF WAVE image of `size` bytes. 1 when both were found.
+int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format,
+               const uint8_t** samples, uint32_t* sampleBytes);
+void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume);
+void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on);
