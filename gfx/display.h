@@ -47,3 +47,5 @@ int32_t Surface_blit(Surface* target, const Rect* targetRect, Surface* source,
                      const Rect* sourceRect, int keyed);
 // An off-screen surface in the display's format (the frame sets make theirs with it).
 Surface* Surface_create(int width, int height);
+// Releases one surface before the display goes (a car canvas replaced at a restart).
+void Surface_release(Surface* surface);

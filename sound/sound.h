@@ -17,8 +17,9 @@ extern SoundBuffer soundHemp;       // WAV_HANF
 int DSound_initialisieren(void* window);
 void DSound_freigeben();
 SoundBuffer Sound_load(void* device, const char* resourceName);
-// Finds "fmt " and "data" in a RIFF WAVE image of `size` bytes. 1 when both were found.
-int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format,
+// Finds "fmt " and "data" in a RIFF WAVE image of `size` bytes. 1 when both were found
+// and lie wholly inside the image; formatBytes may be null.
+int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format, uint32_t* formatBytes,
                const uint8_t** samples, uint32_t* sampleBytes);
 void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume);
 void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on);

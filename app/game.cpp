@@ -1,0 +1,189 @@
+// game.cpp -- the window, the main loop with its states, start-up and shutdown
+#include "app/game.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "besttimes/toptimelist.h"
+#include "game/cars.h"
+#include "game/explosion.h"
+#include "game/hemp.h"
+#include "game/shells.h"
+#include "game/tank.h"
+#include "gfx/display.h"
+#include "gfx/text.h"
+#include "input/input.h"
+#include "platform/in.h"
+#include "platform/sys.h"
+#include "sound/sound.h"
+
+int32_t gameState = Title;
+int32_t quitRequested = 0;
+double gameStartTick = 0.0;
+double elapsedSeconds = 0.0;
+double frameRate = 0.0;
+int32_t frameRateOn = 0;
+int32_t startupComplete = 0;
+
+// The window procedure: a closed window ends the loop after the next pass.
+static void Window_closed() { quitRequested = 1; }
+
+void Game_handleMessages() {
+  if (In_pumpEvents()) Window_closed();
+}
+
+// Waits until at least `ms` have passed since t0 on the tick count. The wait gives the
+// processor away in 1 ms slices while more than 2 ms remain, then spins to the tick.
+static void waitSince(uint32_t t0, uint32_t ms) {
+  for (;;) {
+    const uint32_t passed = Sys_ticks() - t0;
+    if (passed >= ms) return;
+    if (ms - passed > 2) Sys_sleep(1);
+  }
+}
+
+static void passTitle() {
+  Input_update();
+  gameStartTick = (double)Sys_ticks();
+  if (input.start) gameState = Playing;
+  else if (input.quit) gameState = Quit;
+}
+
+static void passPlaying() {
+  const uint32_t t0 = Sys_ticks();
+  Input_update();
+  Puffer_leeren(backBuffer, 0xFF);
+  Background_draw(backBuffer);
+  Hemp_drawFlat(backBuffer);
+  Cars_runOver();
+  Cars_drive();
+  Craters_draw(backBuffer);
+  Cars_draw(backBuffer);
+  Tank_update();
+  Tank_draw(backBuffer);
+  Shells_update();
+  Shells_draw(backBuffer);
+  Hemp_drawStanding(backBuffer);
+  Explosion_draw(backBuffer);
+  MousePointer_draw(backBuffer);
+
+  char text[64];
+  elapsedSeconds = ((double)Sys_ticks() - gameStartTick) / 1000.0;
+  if (elapsedSeconds > 9999.0) elapsedSeconds = 9999.0;
+  std::snprintf(text, sizeof text, "%.2f", elapsedSeconds);
+  Text_bitmap(text, 750, 0, 0, backBuffer);
+
+  if (input.showFrameRate) frameRateOn = 1;
+  if (frameRateOn) {
+    std::snprintf(text, sizeof text, "FRAMERATE : %.2f", frameRate);
+    Text_pixel(47, 591, 0, backBuffer, text);
+  }
+  Display_flip();
+  Sound_loop(soundMusic, 0, 0, 1);
+
+  gameState = BestTimes;
+  for (int i = 0; i < CAR_COUNT; i++)
+    if (cars[i].state == Driving) gameState = Playing;
+  if (gameState == BestTimes) TopTimeList_insert();
+  if (input.quit) gameState = Quit;
+  if (input.endRound) {
+    elapsedSeconds = 999999.0;
+    TopTimeList_insert();
+    gameState = BestTimes;
+  }
+
+  waitSince(t0, 50);
+  frameRate = 1.0 / ((double)(uint32_t)(Sys_ticks() - t0) / 1000.0);
+}
+
+static void passBestTimes() {
+  const uint32_t t0 = Sys_ticks();
+  TopTimeList_show(backBuffer);
+  Display_flip();
+  Input_update();
+  if (input.restart) gameState = Restart;
+  if (input.quit) gameState = Quit;
+  waitSince(t0, 40);
+}
+
+static void passRestart() {
+  gameState = Playing;
+  gameStartTick = (double)Sys_ticks();
+  Tank_reset();
+  Cars_reset();
+  // Fresh blank canvases: the flattened cars of the last game go.
+  for (int i = 0; i < CAR_COUNT; i++) {
+    Surface_release(flatCanvas[i]);
+    flatCanvas[i] = Bitmap_load("BMP_PLATTAUTO", 0, 0);
+    Surface_setColourKey(flatCanvas[i], 0xFFFFFF);
+  }
+}
+
+void Game_pass() {
+  switch (gameState) {
+    case Title: passTitle(); break;
+    case Playing: passPlaying(); break;
+    case BestTimes: passBestTimes(); break;
+    case Restart: passRestart(); break;
+    case Quit:
+      if (input.quit) quitRequested = 1;
+      break;
+    default: break;
+  }
+}
+
+int Game_startup(void* instance) {
+  if (!xxxDDraw_init(16)) {
+    Sys_message("xxxDDraw_init() Fehler");
+    quitRequested = 1;
+    return 0;
+  }
+  if (!xxxDInput_init(instance)) {
+    Sys_message("xxxDInput_init() Fehler");
+    quitRequested = 1;
+    return 0;
+  }
+  if (!DSound_initialisieren(nullptr)) {
+    Sys_message("DSound_initialisieren() Fehler");
+    quitRequested = 1;
+    return 0;
+  }
+  Tank_reset();
+  TankSprites_build();
+  CarSprites_build();
+  Cars_reset();
+  TopTimeList_load();
+  const Rect screen{0, 0, 800, 600};
+  Surface_blit(primarySurface, &screen, bmpStartup, &screen, 0);
+  startupComplete = 1;
+  return 1;
+}
+
+int Game_shutdown() {
+  if (startupComplete) TopTimeList_save();
+  if (primarySurface) {
+    const Rect screen{0, 0, 800, 600};
+    Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
+  }
+  Sys_sleep(7000);
+  Display_release();
+  Input_release();
+  DSound_freigeben();
+  return 1;
+}
+
+int WinMain(void* instance, void*, char*, int) {
+  // The window's message queue; the window itself comes with the display.
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return 0;
+  quitRequested = 0;
+  gameState = Title;
+  const int started = Game_startup(instance);
+  while (!quitRequested) {
+    Game_handleMessages();
+    Game_pass();
+  }
+  Game_shutdown();
+  SDL_Quit();
+  return started ? 0 : 1;
+}

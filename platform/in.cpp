@@ -1,0 +1,158 @@
+// in.cpp -- window events, keys in the old keyboard codes, relative mouse motion
+#include "platform/in.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/vid.h"
+#include "platform/vid_internal.h"
+
+static uint8_t keyState[256];
+static int32_t motionX, motionY;
+static uint8_t buttonState[4];
+static bool focused = true;
+
+// Old keyboard codes by physical key position (US layout names). The keypad's
+// arrows and Enter map to nothing: the game does not read them.
+uint8_t In_dikFromScancode(int scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_Q: return 0x10;
+    case SDL_SCANCODE_W: return 0x11;
+    case SDL_SCANCODE_E: return 0x12;
+    case SDL_SCANCODE_R: return 0x13;
+    case SDL_SCANCODE_T: return 0x14;
+    case SDL_SCANCODE_Y: return 0x15;
+    case SDL_SCANCODE_U: return 0x16;
+    case SDL_SCANCODE_I: return 0x17;
+    case SDL_SCANCODE_O: return 0x18;
+    case SDL_SCANCODE_P: return 0x19;
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_A: return 0x1E;
+    case SDL_SCANCODE_S: return 0x1F;
+    case SDL_SCANCODE_D: return 0x20;
+    case SDL_SCANCODE_F: return 0x21;
+    case SDL_SCANCODE_G: return 0x22;
+    case SDL_SCANCODE_H: return 0x23;
+    case SDL_SCANCODE_J: return 0x24;
+    case SDL_SCANCODE_K: return 0x25;
+    case SDL_SCANCODE_L: return 0x26;
+    case SDL_SCANCODE_Z: return 0x2C;
+    case SDL_SCANCODE_X: return 0x2D;
+    case SDL_SCANCODE_C: return 0x2E;
+    case SDL_SCANCODE_V: return 0x2F;
+    case SDL_SCANCODE_B: return 0x30;
+    case SDL_SCANCODE_N: return 0x31;
+    case SDL_SCANCODE_M: return 0x32;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_F2: return 0x3C;
+    case SDL_SCANCODE_F3: return 0x3D;
+    case SDL_SCANCODE_UP: return 0xC8;
+    case SDL_SCANCODE_LEFT: return 0xCB;
+    case SDL_SCANCODE_RIGHT: return 0xCD;
+    case SDL_SCANCODE_DOWN: return 0xD0;
+    default: return 0;
+  }
+}
+
+void In_clearAll() {
+  std::memset(keyState, 0, sizeof keyState);
+  std::memset(buttonState, 0, sizeof buttonState);
+  motionX = motionY = 0;
+}
+
+bool In_pumpEvents() {
+  bool closed = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed = true;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: closed = true; break;
+          case SDL_WINDOWEVENT_EXPOSED: Vid_represent(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Nothing is held while another window has the keyboard.
+            focused = false;
+            In_clearAll();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused = true;
+            In_clearAll();
+            if (Vid_window()) SDL_SetRelativeMouseMode(SDL_TRUE);
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const uint8_t dik = In_dikFromScancode(e.key.keysym.scancode);
+        if (dik) keyState[dik] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        motionX += e.motion.xrel;
+        motionY += e.motion.yrel;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+        if (b >= 0) buttonState[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        break;
+      }
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        Vid_deviceReset();
+        break;
+    }
+  }
+  return closed;
+}
+
+bool In_readKeys(uint8_t keys[256]) {
+  if (!focused) {
+    std::memset(keys, 0, 256);
+    return true;
+  }
+  std::memcpy(keys, keyState, 256);
+  return true;
+}
+
+bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
+  if (!focused) {
+    *dx = *dy = 0;
+    std::memset(buttons, 0, 4);
+    motionX = motionY = 0;
+    return true;
+  }
+  *dx = motionX;
+  *dy = motionY;
+  motionX = motionY = 0;
+  std::memcpy(buttons, buttonState, 4);
+  return true;
+}
+
+bool In_openMouse() {
+  if (!Vid_window()) return false;
+  // Some video drivers have no relative mode; the game runs on with plain motion.
+  SDL_SetRelativeMouseMode(SDL_TRUE);
+  return true;
+}
+
+void In_close() {
+  if (Vid_window()) SDL_SetRelativeMouseMode(SDL_FALSE);
+  In_clearAll();
+  focused = true;
+}
+
+void In_injectKey(uint8_t dik, bool down) { keyState[dik] = down ? 0x80 : 0; }
+void In_injectMouse(int32_t dx, int32_t dy) {
+  motionX += dx;
+  motionY += dy;
+}
+void In_injectButton(int button, bool down) {
+  if (button >= 0 && button < 4) buttonState[button] = down ? 0x80 : 0;
+}

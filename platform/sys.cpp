@@ -1,0 +1,43 @@
+// sys.cpp -- tick count, sleep, message boxes and debugger output over SDL
+#include "platform/sys.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/vid_internal.h"
+
+static uint32_t (*clockHook)() = nullptr;
+static void (*sleepHook)(uint32_t) = nullptr;
+static void (*messageHook)(const char*) = nullptr;
+
+uint32_t Sys_ticks() {
+  if (clockHook) return clockHook();
+  return (uint32_t)SDL_GetTicks();
+}
+
+void Sys_sleep(uint32_t ms) {
+  if (sleepHook) {
+    sleepHook(ms);
+    return;
+  }
+  SDL_Delay(ms);
+}
+
+void Sys_message(const char* text) {
+  std::fprintf(stderr, "Walzenritt: %s\n", text);
+  if (messageHook) {
+    messageHook(text);
+    return;
+  }
+  // Without a video driver no box can be shown; standard error already has the text.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Walzenritt", text, Vid_window());
+  }
+}
+
+void Sys_debug(const char* text) { std::fputs(text, stderr); }
+
+void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
+void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
+void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }

@@ -1,0 +1,273 @@
+// vid.cpp -- window, renderer and RGB565 surfaces over SDL
+//
+// The copy rules are the old ones the game was written against: a source rectangle
+// must lie inside its surface or nothing is drawn; the back buffer (the one surface
+// with a clip rectangle) clips the destination, any other surface refuses a
+// destination outside it; a keyed copy leaves out exactly the source's key value.
+#include "platform/vid.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/res.h"
+#include "platform/vid_internal.h"
+
+struct Surface {
+  SDL_Surface* sdl;  // RGB565
+  bool hasKey;
+  uint32_t key;
+  bool keyInstalled;  // the key is installed on the SDL surface right now
+  bool hasClip;
+  Rect clip;
+};
+
+static SDL_Window* window = nullptr;
+static SDL_Renderer* renderer = nullptr;
+static SDL_Texture* texture = nullptr;
+static int logicalW = 800, logicalH = 600;
+static bool deviceReset = false;
+static Surface* lastShown = nullptr;
+static int failAfter = -1;
+
+SDL_Window* Vid_window() { return window; }
+bool Vid_hasWindow() { return window != nullptr; }
+
+bool Vid_initVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+static void setIcon() {
+  const Resource* icon = Res_find("IDI_ICON");
+  if (!icon) return;
+  SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromConstMem(icon->data, (int)icon->size), 1);
+  if (!s) return;
+  // Pure magenta marks the icon's transparent corners.
+  SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 0xFF, 0x00, 0xFF));
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+bool Vid_createWindow() {
+  if (window) return true;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800,
+                            600, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!window) return false;
+  setIcon();
+  SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+bool Vid_createRenderer(int width, int height) {
+  if (!window) return false;
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) return false;
+  logicalW = width;
+  logicalH = height;
+  SDL_RenderSetLogicalSize(renderer, width, height);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  return true;
+}
+
+bool Vid_createTexture() {
+  if (!renderer) return false;
+  if (texture) SDL_DestroyTexture(texture);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                              logicalW, logicalH);
+  return texture != nullptr;
+}
+
+void Vid_deviceReset() { deviceReset = true; }
+bool Vid_deviceWasReset() { return deviceReset; }
+
+bool Vid_present(Surface* shown) {
+  if (!renderer || !shown) return false;
+  if (deviceReset || !texture) {
+    // The render device lost its textures: make ours again, then go on.
+    if (!Vid_createTexture()) return false;
+    deviceReset = false;
+  }
+  lastShown = shown;
+  SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  return true;
+}
+
+void Vid_represent() {
+  if (lastShown) Vid_present(lastShown);
+}
+
+void Vid_shutdown() {
+  lastShown = nullptr;
+  if (texture) SDL_DestroyTexture(texture);
+  texture = nullptr;
+  if (renderer) SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+  deviceReset = false;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// --- surfaces -------------------------------------------------------------
+
+void Vid_failSurfacesAfter(int after) { failAfter = after; }
+
+Surface* Surface_new(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  if (failAfter == 0) return nullptr;
+  if (failAfter > 0) failAfter--;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 16, SDL_PIXELFORMAT_RGB565);
+  if (!s) return nullptr;
+  Surface* surface = new Surface{};
+  surface->sdl = s;
+  return surface;
+}
+
+void Surface_free(Surface* s) {
+  if (!s) return;
+  if (lastShown == s) lastShown = nullptr;
+  SDL_FreeSurface(s->sdl);
+  delete s;
+}
+
+int Surface_width(const Surface* s) { return s ? s->sdl->w : 0; }
+int Surface_height(const Surface* s) { return s ? s->sdl->h : 0; }
+
+int32_t Surface_lockPixels(Surface* s, uint16_t** pixels, int* pitch) {
+  if (!s || SDL_LockSurface(s->sdl) != 0) return VID_FAIL;
+  *pixels = (uint16_t*)s->sdl->pixels;
+  *pitch = s->sdl->pitch;
+  return VID_OK;
+}
+
+void Surface_unlockPixels(Surface* s) {
+  if (s) SDL_UnlockSurface(s->sdl);
+}
+
+void Surface_setKeyValue(Surface* s, uint32_t key) {
+  if (!s) return;
+  s->hasKey = true;
+  s->key = key;
+  s->keyInstalled = false;
+  SDL_SetColorKey(s->sdl, SDL_FALSE, 0);
+}
+
+uint32_t Surface_keyValue(const Surface* s) { return s && s->hasKey ? s->key : 0; }
+
+void Surface_setClipRect(Surface* s, const Rect* clip) {
+  if (!s) return;
+  s->hasClip = clip != nullptr;
+  if (clip) s->clip = *clip;
+}
+
+static bool inside(const Rect& r, int w, int h) {
+  return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left < r.right &&
+         r.top < r.bottom;
+}
+
+// Nearest-pixel stretch for the rare copy whose rectangles differ in size.
+static void stretchCopy(Surface* target, const Rect& dst, const Rect& clipped, Surface* source,
+                        const Rect& src, bool keyed) {
+  const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const int sw = src.right - src.left, sh = src.bottom - src.top;
+  const uint8_t* sp = (const uint8_t*)source->sdl->pixels;
+  uint8_t* tp = (uint8_t*)target->sdl->pixels;
+  const uint16_t key = (uint16_t)source->key;
+  for (int y = clipped.top; y < clipped.bottom; y++) {
+    const int sy = src.top + (int)((int64_t)(y - dst.top) * sh / dh);
+    const uint16_t* srow = (const uint16_t*)(sp + (size_t)sy * source->sdl->pitch);
+    uint16_t* trow = (uint16_t*)(tp + (size_t)y * target->sdl->pitch);
+    for (int x = clipped.left; x < clipped.right; x++) {
+      const int sx = src.left + (int)((int64_t)(x - dst.left) * sw / dw);
+      const uint16_t v = srow[sx];
+      if (keyed && source->hasKey && v == key) continue;
+      trow[x] = v;
+    }
+  }
+}
+
+int32_t Surface_copyRect(Surface* target, const Rect* targetRect, Surface* source,
+                         const Rect* sourceRect, bool keyed) {
+  if (!target || !source) return VID_FAIL;
+  const Rect src = sourceRect ? *sourceRect : Rect{0, 0, source->sdl->w, source->sdl->h};
+  const Rect dst = targetRect ? *targetRect : Rect{0, 0, target->sdl->w, target->sdl->h};
+  if (!inside(src, source->sdl->w, source->sdl->h)) return VID_FAIL;
+  if (dst.left >= dst.right || dst.top >= dst.bottom) return VID_FAIL;
+
+  Rect clipped = dst;
+  if (target->hasClip) {
+    const Rect bounds{std::max(0, target->clip.left), std::max(0, target->clip.top),
+                      std::min(target->sdl->w, target->clip.right),
+                      std::min(target->sdl->h, target->clip.bottom)};
+    clipped.left = std::max(dst.left, bounds.left);
+    clipped.top = std::max(dst.top, bounds.top);
+    clipped.right = std::min(dst.right, bounds.right);
+    clipped.bottom = std::min(dst.bottom, bounds.bottom);
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return VID_OK;
+  } else if (!inside(dst, target->sdl->w, target->sdl->h)) {
+    return VID_FAIL;
+  }
+
+  const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  if (dw != src.right - src.left || dh != src.bottom - src.top) {
+    stretchCopy(target, dst, clipped, source, src, keyed);
+    return VID_OK;
+  }
+
+  // Same size: SDL does the copy, keyed or not.
+  const bool wantKey = keyed && source->hasKey;
+  if (wantKey != source->keyInstalled) {
+    SDL_SetColorKey(source->sdl, wantKey ? SDL_TRUE : SDL_FALSE, source->key);
+    source->keyInstalled = wantKey;
+  }
+  SDL_Rect s{src.left + (clipped.left - dst.left), src.top + (clipped.top - dst.top),
+             clipped.right - clipped.left, clipped.bottom - clipped.top};
+  SDL_Rect d{clipped.left, clipped.top, s.w, s.h};
+  return SDL_LowerBlit(source->sdl, &s, target->sdl, &d) == 0 ? VID_OK : VID_FAIL;
+}
+
+int32_t Surface_fillValue(Surface* s, uint16_t value) {
+  if (!s) return VID_FAIL;
+  return SDL_FillRect(s->sdl, nullptr, value) == 0 ? VID_OK : VID_FAIL;
+}
+
+// 24-bit colours become 5-6-5 by keeping the top bits of each channel.
+static Surface* fromSdl(SDL_Surface* loaded) {
+  if (!loaded) return nullptr;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgb) return nullptr;
+  Surface* s = Surface_new(rgb->w, rgb->h);
+  if (s) {
+    SDL_LockSurface(rgb);
+    for (int y = 0; y < rgb->h; y++) {
+      const uint32_t* in = (const uint32_t*)((const uint8_t*)rgb->pixels + (size_t)y * rgb->pitch);
+      uint16_t* out = (uint16_t*)((uint8_t*)s->sdl->pixels + (size_t)y * s->sdl->pitch);
+      for (int x = 0; x < rgb->w; x++) {
+        const uint32_t p = in[x];
+        const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        out[x] = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+      }
+    }
+    SDL_UnlockSurface(rgb);
+  }
+  SDL_FreeSurface(rgb);
+  return s;
+}
+
+Surface* Surface_fromBmp(const void* data, size_t size) {
+  if (!data || size == 0 || size > 0x7FFFFFFF) return nullptr;
+  return fromSdl(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, (int)size), 1));
+}
+
+Surface* Surface_fromBmpFile(const char* path) {
+  if (!path) return nullptr;
+  return fromSdl(SDL_LoadBMP(path));
+}
