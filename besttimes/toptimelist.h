@@ -1,10 +1,16 @@
 // toptimelist.h -- the five best times, their file and the name entry
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/display.h"
 
 enum { TOPTIME_ROWS = 5, TOPTIME_NAME = 20, TOPTIME_EMPTY = 999999 };
+enum { TOPTIME_FILE_BYTES = 140 };  // names, times, check words; little-endian
+enum { TOPTIME_ENTRY_LENGTH = 15, TOPTIME_NO_ENTRY = 100 };
+
+// A row's time is believed when its check word plus its time is this (32-bit wrap-around).
+constexpr uint32_t TOPTIME_CHECK_KEY = 0x5A17C3E9u;
 
 struct TopTimeList {
   char names[TOPTIME_ROWS][TOPTIME_NAME];
@@ -19,6 +25,14 @@ extern double lastTypeTime;
 extern double blinkStart;
 
 int TopTimeList_load();
+// Takes up to 140 bytes of the file's contents into the table, as a read of the file
+// would, then drops every time whose check word does not match.
+void TopTimeList_loadBytes(const uint8_t* bytes, size_t size);
+// The 140 bytes of the file for the table as it stands (check words included).
+void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]);
+// Program-start values: names empty, times 999999, check words 0; entry fields and
+// timestamps 0.
+void TopTimeList_reset();
 int TopTimeList_save();
 int TopTimeList_insert();
 int TopTimeList_show(Surface* target);
