@@ -15,7 +15,7 @@ const Resource* Res_find(const char* name) {
   static Resource found[sizeof kResources / sizeof kResources[0]];
   if (!name) return nullptr;
   for (size_t i = 0; i < sizeof kResources / sizeof kResources[0]; i++) {
-    if (std::strcmp(kResources[i].name, name) == 0) {
+    if (kResources[i].name && std::strcmp(kResources[i].name, name) == 0) {
       found[i] = Resource{kResources[i].name, kResources[i].data, (size_t)*kResources[i].size};
       return &found[i];
     }
