@@ -33,14 +33,10 @@ void Game_handleMessages() {
   if (In_pumpEvents()) Window_closed();
 }
 
-// Waits until at least `ms` have passed since t0 on the tick count. The wait gives the
-// processor away in 1 ms slices while more than 2 ms remain, then spins to the tick.
+// Waits until at least `ms` have passed since t0 on the tick count, giving the
+// processor away in 1 ms slices rather than spinning.
 static void waitSince(uint32_t t0, uint32_t ms) {
-  for (;;) {
-    const uint32_t passed = Sys_ticks() - t0;
-    if (passed >= ms) return;
-    if (ms - passed > 2) Sys_sleep(1);
-  }
+  while ((uint32_t)(Sys_ticks() - t0) < ms) Sys_sleep(1);
 }
 
 static void passTitle() {

@@ -1,5 +1,6 @@
 // vid.h -- the window, the presented picture and 16-bit RGB565 surfaces
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Surface;  // a 16-bit RGB565 picture in memory

@@ -63,7 +63,8 @@ int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format, uint32
       std::memcmp(image + 8, "WAVE", 4) == 0) {
     const uint64_t riffEnd = 8 + (uint64_t)le32(image + 4);
     uint64_t pos = 12;
-    while (pos < riffEnd) {
+    // A RIFF chunk that claims more than the image holds is a damaged image.
+    while (riffEnd <= size && pos < riffEnd) {
       if (pos + 8 > size) break;  // the chunk header runs past the image
       const uint8_t* chunk = image + pos;
       const uint32_t bodySize = le32(chunk + 4);

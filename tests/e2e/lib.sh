@@ -1,0 +1,69 @@
+# lib.sh -- helpers for the end-to-end tests: the real game under Xvfb, driven by xdotool.
+# Needs: GAME (the executable), ASSETS (the generated pictures), OUT (where pictures of a
+# failing run are kept). DISPLAY comes from xvfb-run.
+
+export SDL_AUDIODRIVER=dummy
+WORK=$(mktemp -d /tmp/walzenritt-e2e-XXXXXX)
+mkdir -p "$OUT"
+GAME_PID=""
+
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$OUT/failure-$(date +%s).png" 2>/dev/null
+  cp "$WORK"/*.png "$OUT"/ 2>/dev/null
+  exit 1
+}
+
+start_game() {
+  (cd "$WORK" && exec "$GAME") 2>"$WORK/stderr.txt" &
+  GAME_PID=$!
+  for _ in $(seq 1 100); do
+    xdotool search --name '^Walzenritt$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdotool search --name '^Walzenritt$' >/dev/null 2>&1 || fail "no window appeared"
+  sleep 1
+}
+
+shot() {  # shot NAME: screenshot of the whole screen into $WORK/NAME.png
+  import -window root "$WORK/$1.png" || fail "screenshot $1"
+}
+
+key() {  # key NAME [HOLD_SECONDS]
+  xdotool keydown "$1"
+  sleep "${2:-0.3}"
+  xdotool keyup "$1"
+}
+
+# rmse A B [GEOMETRY]: normalised root mean square difference (0..1) of two pictures,
+# optionally of one region (WxH+X+Y) of both.
+rmse() {
+  if [ -n "$3" ]; then
+    convert "$1" -crop "$3" +repage "$WORK/a.png"
+    convert "$2" -crop "$3" +repage "$WORK/b.png"
+    set -- "$WORK/a.png" "$WORK/b.png"
+  fi
+  compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
+}
+
+# mean_rgb FILE GEOMETRY: "r g b" means (0..255) of a region
+mean_rgb() {
+  convert "$1" -crop "$2" +repage -resize 1x1\! -depth 8 txt:- | tail -1 |
+    sed -n 's/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' | awk '{printf "%d %d %d\n",$1,$2,$3}'
+}
+
+less_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a<b)}'; }
+
+wait_exit() {  # wait_exit SECONDS
+  for _ in $(seq 1 $(($1 * 10))); do
+    kill -0 "$GAME_PID" 2>/dev/null || { wait "$GAME_PID"; GAME_PID=""; return 0; }
+    sleep 0.1
+  done
+  fail "the game did not end within $1 s"
+}

@@ -1,0 +1,158 @@
+// The main loop headless: states, transitions, pacing, window close, shutdown.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "besttimes/toptimelist.h"
+#include "game/cars.h"
+#include "gfx/display.h"
+#include "input/input.h"
+#include "loop_harness.h"
+
+namespace {
+
+struct LoopFixture : ::testing::Test {
+  std::string oldDir, dir;
+  void SetUp() override {
+    char buf[4096];
+    oldDir = getcwd(buf, sizeof buf);
+    char tmpl[] = "/tmp/walzenritt-loop-XXXXXX";
+    dir = mkdtemp(tmpl);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    harness::install();
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    quitRequested = 0;
+    gameState = Title;
+    ASSERT_EQ(Game_startup(nullptr), 1);
+  }
+  void TearDown() override {
+    Game_shutdown();
+    startupComplete = 0;
+    SDL_Quit();
+    harness::uninstall();
+    EXPECT_EQ(chdir(oldDir.c_str()), 0);
+    std::system(("rm -rf " + dir).c_str());
+  }
+  // Holds a key for one iteration, then lets it go.
+  void tap(SDL_Scancode code) {
+    harness::key(code, true);
+    harness::iterate();
+    harness::key(code, false);
+    Game_handleMessages();
+  }
+};
+
+TEST_F(LoopFixture, ReturnStartsAGameAndFramesArePacedAtFiftyMilliseconds) {
+  harness::iterate();
+  EXPECT_EQ(gameState, Title);
+  tap(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(gameState, Playing);
+  const double start = gameStartTick;
+  for (int i = 0; i < 3; i++) {
+    const uint32_t before = harness::now;
+    harness::iterate();
+    EXPECT_EQ(harness::now - before, 50u);
+    EXPECT_DOUBLE_EQ(frameRate, 20.0);
+  }
+  EXPECT_EQ(gameState, Playing);
+  EXPECT_DOUBLE_EQ(elapsedSeconds, (harness::now - 50 - start) / 1000.0);
+}
+
+TEST_F(LoopFixture, F2AndF3ActOnlyWhereTheStateTableAllows) {
+  tap(SDL_SCANCODE_F3);  // the title does not look at F3
+  EXPECT_EQ(gameState, Title);
+  tap(SDL_SCANCODE_RETURN);
+  tap(SDL_SCANCODE_F2);  // nor does play look at F2
+  EXPECT_EQ(gameState, Playing);
+  tap(SDL_SCANCODE_F3);
+  EXPECT_EQ(gameState, BestTimes);
+  EXPECT_EQ(entryCursor, 100);  // the forced time enters nothing
+
+  const uint32_t before = harness::now;
+  harness::iterate();
+  EXPECT_EQ(harness::now - before, 40u);
+  tap(SDL_SCANCODE_F3);
+  tap(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(gameState, BestTimes);
+
+  tap(SDL_SCANCODE_F2);
+  EXPECT_EQ(gameState, Restart);
+  harness::iterate();
+  EXPECT_EQ(gameState, Playing);
+  EXPECT_DOUBLE_EQ(gameStartTick, (double)harness::now);
+  for (const Vehicle& car : cars) EXPECT_EQ(car.state, Driving);
+}
+
+TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
+  tap(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(gameState, Quit);
+  harness::key(SDL_SCANCODE_ESCAPE, true);
+  harness::iterate();
+  EXPECT_EQ(quitRequested, 1);
+  Game_shutdown();
+  startupComplete = 0;
+  EXPECT_EQ(harness::slept, 7000u);
+  std::ifstream f("toptimelist.ttt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.size(), 140u);
+  // Start-up again so that the fixture's shutdown has something to release.
+  SDL_Init(SDL_INIT_EVENTS);
+  ASSERT_EQ(Game_startup(nullptr), 1);
+}
+
+TEST_F(LoopFixture, ClosingTheWindowEndsTheLoopAfterThePassThatFollows) {
+  tap(SDL_SCANCODE_RETURN);
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  const uint32_t before = harness::now;
+  harness::iterate();
+  EXPECT_EQ(quitRequested, 1);
+  EXPECT_EQ(harness::now - before, 50u);  // the pass after the event still ran
+  EXPECT_TRUE(harness::messages.empty());
+}
+
+}  // namespace
+
+// Start-up failures: no display, no sound device.
+TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
+  char tmpl[] = "/tmp/walzenritt-fail-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  char buf[4096];
+  const std::string oldDir = getcwd(buf, sizeof buf);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  { std::ofstream("toptimelist.ttt", std::ios::binary) << "not a table"; }
+  harness::install();
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  const int rc = WinMain(nullptr, nullptr, nullptr, 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_EQ(rc, 1);
+  ASSERT_EQ(harness::messages.size(), 2u);
+  EXPECT_EQ(harness::messages[0], "DDraw Fehler: CreateEx()");
+  EXPECT_EQ(harness::messages[1], "xxxDDraw_init() Fehler");
+  EXPECT_EQ(harness::slept, 7000u);
+  std::ifstream f("toptimelist.ttt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "not a table");
+  harness::uninstall();
+  EXPECT_EQ(chdir(oldDir.c_str()), 0);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(StartupFailure, NoSoundDeviceEndsAfterTheEndPicture) {
+  harness::install();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  const int rc = WinMain(nullptr, nullptr, nullptr, 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(rc, 1);
+  ASSERT_EQ(harness::messages.size(), 2u);
+  EXPECT_EQ(harness::messages[0], "DSound Fehler: DirectSoundCreate()");
+  EXPECT_EQ(harness::messages[1], "DSound_initialisieren() Fehler");
+  EXPECT_EQ(harness::slept, 7000u);
+  EXPECT_EQ(primarySurface, nullptr);  // released
+  harness::uninstall();
+}

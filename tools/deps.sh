@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages that building (and, with "test", testing) needs.
+# Runs apt-get as root, through sudo when started by a normal user.
+set -e
+packages="cmake g++ make libsdl2-dev"
+if [ "$1" = "test" ]; then
+  packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils"
+fi
+missing=""
+for p in $packages; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
