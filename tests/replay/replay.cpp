@@ -1,0 +1,232 @@
+// replay.cpp -- the bot, the recorder and the player of whole games
+#include "replay.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/game.h"
+#include "besttimes/toptimelist.h"
+#include "game/cars.h"
+#include "game/explosion.h"
+#include "game/hemp.h"
+#include "game/shells.h"
+#include "game/tank.h"
+#include "input/input.h"
+#include "platform/in.h"
+#include "platform/sys.h"
+
+namespace replay {
+
+static uint32_t now;
+static uint64_t traceHash;
+static int typed;  // steps of the name entry done
+static void sleepFor(uint32_t ms) { now += ms; }
+static uint32_t clockNow() { return now; }
+static void quietMessage(const char* text) { std::fprintf(stderr, "message: %s\n", text); }
+
+bool start() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  now = 1000000;
+  traceHash = 1469598103934665603ull;
+  typed = 0;
+  Sys_setClock(clockNow);
+  Sys_setSleep(sleepFor);
+  Sys_setMessageHook(quietMessage);
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
+  quitRequested = 0;
+  gameState = Title;
+  frameRateOn = 0;
+  return Game_startup(nullptr) == 1;
+}
+
+void stop() {
+  Game_shutdown();
+  startupComplete = 0;
+  SDL_Quit();
+  Sys_setClock(nullptr);
+  Sys_setSleep(nullptr);
+  Sys_setMessageHook(nullptr);
+}
+
+void step(const PassInput& in) {
+  In_clearAll();
+  for (uint8_t k : in.keys) In_injectKey(k, true);
+  In_injectButton(0, in.buttons & 1);
+  In_injectButton(1, (in.buttons & 2) != 0);
+  In_injectMouse(in.dx, in.dy);
+  Game_handleMessages();
+  const bool playing = gameState == Playing;
+  Game_pass();
+  if (playing) traceFrame();
+}
+
+static void fold(int64_t v) {
+  for (int i = 0; i < 8; i++) {
+    traceHash ^= (uint64_t)(v >> (8 * i)) & 0xFF;
+    traceHash *= 1099511628211ull;
+  }
+}
+
+static void foldVehicle(const Vehicle& v) {
+  fold(v.x), fold(v.y), fold(v.dx), fold(v.dy), fold(v.state), fold(v.direction);
+  fold(v.mode), fold(v.turn), fold(v.modeTicks);
+}
+
+void traceFrame() {
+  for (const Vehicle& car : cars) foldVehicle(car);
+  foldVehicle(tank);
+  fold(turret.direction);
+  fold(turretTarget);
+  fold(hempFlattened);
+  fold(explosion.x), fold(explosion.y), fold(explosion.direction);
+  for (ShellNode* n = shells; n; n = n->next)
+    if (n->shell) fold(n->shell->x), fold(n->shell->y);
+  fold(input.mouseX), fold(input.mouseY);
+}
+
+// The heading of the step table closest to a screen vector.
+static int headingTo(double dx, double dy) {
+  double a = std::atan2(dy / 0.7, dx) * 180.0 / M_PI;
+  if (a < 0) a += 360.0;
+  return (int)std::lround(a / 22.5) % 16;
+}
+
+PassInput botInput() {
+  PassInput in;
+  if (gameState == Title) {
+    in.keys.push_back(DIK_RETURN);
+    return in;
+  }
+  if (gameState == BestTimes) {
+    // Type B, O, T, then Return, then leave.
+    static const uint8_t script[] = {DIK_B, 0, DIK_O, 0, DIK_T, 0, DIK_RETURN, 0, DIK_ESCAPE};
+    if (typed < (int)sizeof script) {
+      if (script[typed]) in.keys.push_back(script[typed]);
+      typed++;
+    } else {
+      in.keys.push_back(DIK_ESCAPE);
+    }
+    return in;
+  }
+  if (gameState != Playing) {
+    in.keys.push_back(DIK_ESCAPE);
+    return in;
+  }
+  // The nearest driving car.
+  const int cx = tank.x + 90, cy = tank.y + 70;
+  int best = -1;
+  double bestD = 1e18;
+  for (int i = 0; i < CAR_COUNT; i++) {
+    if (cars[i].state != Driving) continue;
+    const double ddx = cars[i].x + 45 - cx, ddy = cars[i].y + 30 - cy;
+    const double d = ddx * ddx + ddy * ddy;
+    if (d < bestD) bestD = d, best = i;
+  }
+  if (best < 0) return in;
+  const int tx = cars[best].x + 45 + cars[best].dx * 2, ty = cars[best].y + 30 + cars[best].dy * 2;
+  int mx = tx < 0 ? 0 : tx > 799 ? 799 : tx;
+  int my = ty < 0 ? 0 : ty > 599 ? 599 : ty;
+  in.dx = mx - input.mouseX;
+  in.dy = my - input.mouseY;
+  in.buttons = 2;  // aim
+  if (turret.direction == turretTarget) in.buttons |= 1;
+  // Drive at it, turning the hull the shorter way.
+  const int want = headingTo(tx - cx, ty - cy);
+  const int diff = (want - tank.turn + 16) % 16;
+  if (diff != 0) in.keys.push_back(diff < 8 ? DIK_RIGHT : DIK_LEFT);
+  if (diff <= 2 || diff >= 14) in.keys.push_back(DIK_UP);
+  return in;
+}
+
+std::string summary() {
+  std::ostringstream s;
+  s << "state " << gameState << " quit " << quitRequested << "\n";
+  for (int r = 0; r < TOPTIME_ROWS; r++) {
+    char name[TOPTIME_NAME + 1] = {};
+    for (int k = 0; k < TOPTIME_NAME && topTimeList.names[r][k]; k++) name[k] = topTimeList.names[r][k];
+    s << "row " << r << " time " << topTimeList.times[r] << " name '" << name << "'\n";
+  }
+  s << "entry " << entryRow << " " << entryCursor << "\n";
+  for (int i = 0; i < CAR_COUNT; i++) {
+    const Vehicle& c = cars[i];
+    s << "car " << i << " state " << c.state << " at " << c.x << "," << c.y << " dir " << c.direction
+      << " mode " << c.mode << " turn " << c.turn << " ticks " << c.modeTicks << "\n";
+  }
+  s << "tank at " << tank.x << "," << tank.y << " dir " << tank.direction << " turn " << tank.turn
+    << " turret " << turret.direction << " target " << (int)turretTarget << "\n";
+  int count = 0;
+  for (ShellNode* n = shells; n; n = n->next)
+    if (n->shell) {
+      s << "shell at " << n->shell->x << "," << n->shell->y << " step " << n->shell->dx << ","
+        << n->shell->dy << "\n";
+      count++;
+    }
+  s << "shells " << count << "\n";
+  s << "hemp " << hempFlattened << "\n";
+  s << "explosion at " << explosion.x << "," << explosion.y << " frame " << explosion.direction << "\n";
+  char hash[32];
+  std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)traceHash);
+  s << "trace " << hash << "\n";
+  return s.str();
+}
+
+std::string format(const std::vector<PassInput>& passes) {
+  std::ostringstream s;
+  s << "# walzenritt input recording: per pass the held key codes (hex), mouse buttons, motion\n";
+  for (const PassInput& p : passes) {
+    s << "keys";
+    for (uint8_t k : p.keys) {
+      char b[8];
+      std::snprintf(b, sizeof b, " %02x", k);
+      s << b;
+    }
+    s << " ; " << (int)p.buttons << " " << p.dx << " " << p.dy << "\n";
+  }
+  return s.str();
+}
+
+bool parse(const std::string& text, std::vector<PassInput>* passes) {
+  std::istringstream in(text);
+  std::string line;
+  passes->clear();
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream l(line);
+    std::string word;
+    l >> word;
+    if (word != "keys") return false;
+    PassInput p;
+    while (l >> word && word != ";") p.keys.push_back((uint8_t)std::strtoul(word.c_str(), nullptr, 16));
+    int buttons = 0;
+    if (!(l >> buttons >> p.dx >> p.dy)) return false;
+    p.buttons = (uint8_t)buttons;
+    passes->push_back(p);
+  }
+  return true;
+}
+
+bool recordGame(std::vector<PassInput>* passes, int maxPasses) {
+  passes->clear();
+  for (int pass = 0; pass < maxPasses && !quitRequested; pass++) {
+    const PassInput in = botInput();
+    passes->push_back(in);
+    step(in);
+  }
+  return quitRequested != 0;
+}
+
+bool playGame(const std::vector<PassInput>& passes) {
+  for (const PassInput& in : passes) {
+    if (quitRequested) return false;
+    step(in);
+  }
+  return quitRequested != 0;
+}
+
+}  // namespace replay
