@@ -1,0 +1,119 @@
+// bench_frame.cpp -- what a frame costs, against the floor of a fill and a present
+//
+// The clock follows real time but the pacing wait passes at once, so each pass
+// measures the work alone. The video and audio drivers are SDL's dummy ones unless
+// the environment names others (a real display shows what a present costs there).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/game.h"
+#include "besttimes/toptimelist.h"
+#include "game/cars.h"
+#include "game/explosion.h"
+#include "game/shells.h"
+#include "game/tank.h"
+#include "gfx/display.h"
+#include "input/input.h"
+#include "platform/sys.h"
+
+static uint32_t skipped = 0;  // milliseconds of pacing that were not waited
+static uint32_t benchClock() { return (uint32_t)SDL_GetTicks() + skipped; }
+static void benchSleep(uint32_t ms) { skipped += ms; }
+static void benchMessage(const char*) {}
+
+static bool startGame() {
+  Sys_setClock(benchClock);
+  Sys_setSleep(benchSleep);
+  Sys_setMessageHook(benchMessage);
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
+  quitRequested = 0;
+  gameState = Title;
+  return Game_startup(nullptr) == 1;
+}
+
+static void stopGame() {
+  Game_shutdown();
+  startupComplete = 0;
+  SDL_Quit();
+}
+
+static void BM_Floor(benchmark::State& state) {
+  if (!startGame()) return state.SkipWithError("start-up failed");
+  for (auto _ : state) {
+    Puffer_leeren(backBuffer, 0xFF);
+    Display_flip();
+  }
+  stopGame();
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Eleven cars, the tank on top of one of them, three shells in flight, an explosion
+// running and the frame rate shown.
+static void BM_WorstPlayingFrame(benchmark::State& state) {
+  if (!startGame()) return state.SkipWithError("start-up failed");
+  gameState = Playing;
+  frameRateOn = 1;
+  tank.x = 300;
+  tank.y = 200;
+  cars[3].x = tank.x + 50;
+  cars[3].y = tank.y + 40;
+  Vehicle carsAtStart[CAR_COUNT];
+  std::memcpy(carsAtStart, cars, sizeof cars);
+  const Vehicle tankAtStart = tank;
+  for (auto _ : state) {
+    std::memcpy(cars, carsAtStart, sizeof cars);
+    tank = tankAtStart;
+    if (ShellList_count(shells) < 3 || !shells->shell) {
+      for (int d = 0; d < 3; d++) Shell_fire(400, 300, 13 + d);
+    }
+    if (explosion.direction >= 12) Explosion_start(400, 300);
+    gameState = Playing;
+    Game_pass();
+  }
+  stopGame();
+}
+BENCHMARK(BM_WorstPlayingFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+static void BM_BestTimesFrame(benchmark::State& state) {
+  if (!startGame()) return state.SkipWithError("start-up failed");
+  gameState = BestTimes;
+  entryRow = 0;
+  entryCursor = 3;
+  std::memcpy(topTimeList.names[0], "ABC", 4);
+  for (auto _ : state) {
+    gameState = BestTimes;
+    Game_pass();
+  }
+  stopGame();
+}
+BENCHMARK(BM_BestTimesFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// From SDL ready to the title picture on screen: window, pictures, sounds, frame sets, masks.
+static void BM_Startup(benchmark::State& state) {
+  Sys_setClock(benchClock);
+  Sys_setSleep(benchSleep);
+  Sys_setMessageHook(benchMessage);
+  for (auto _ : state) {
+    SDL_Init(SDL_INIT_EVENTS);
+    quitRequested = 0;
+    gameState = Title;
+    if (Game_startup(nullptr) != 1) state.SkipWithError("start-up failed");
+    state.PauseTiming();
+    stopGame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
