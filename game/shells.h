@@ -27,3 +27,7 @@ int Shell_fire(int32_t x, int32_t y, int32_t direction);
 int Shells_update();
 int Shells_draw(Surface* target);
 int Shell_drawDot(int32_t x, int32_t y, Surface* target);
+
+// Test hook: the next `after` allocations of shells and list nodes succeed, then every one
+// fails (-1: none fails).
+void ShellList_failAllocationsAfter(int after);
