@@ -1,0 +1,23 @@
+#!/bin/bash
+# Closing the window mid-game ends the program through the end picture; a damaged
+# best-times file is survived and mended.
+. "$(dirname "$0")/lib.sh"
+
+# A damaged file: 60 bytes of junk, half a table.
+head -c 60 /dev/urandom >"$WORK/toptimelist.ttt"
+start_game
+key Return
+sleep 1
+win=$(xdotool search --name '^Walzenritt$' | head -1)
+"$XCLOSE" "$win" || fail "could not ask the window to close"
+sleep 1.5
+shot end
+d=$(rmse "$WORK/end.png" "$ASSETS/BMP_END.bmp")
+less_than "$d" 0.03 || fail "no end picture after closing the window (rmse $d)"
+wait_exit 12
+f="$WORK/toptimelist.ttt"
+[ "$(stat -c %s "$f")" = 140 ] || fail "the mended file is not 140 bytes"
+sums=$(od -An -t u4 -j 100 -N 40 -v "$f" | tr -s ' ' '\n' | sed '/^$/d' |
+  awk '{v[NR]=$1} END {for (i=1;i<=5;i++) printf "%d\n", (v[i]+v[i+5])%4294967296}' | sort -u | wc -l)
+[ "$sums" = 1 ] || fail "the mended rows do not all check"
+echo "e2e close: ok"

@@ -1,0 +1,44 @@
+#!/bin/bash
+# Frame rate on; F3 to the best times; F2 to a new game; Escape; the file's rows all check.
+. "$(dirname "$0")/lib.sh"
+
+# Black pixels in the frame-rate text's box (47..138 x 583..591)?
+framerate_shown() {
+  convert "$1" -crop 92x9+47+583 +repage -threshold 10% -negate -format '%[fx:mean]' info:
+}
+
+start_game
+key Return
+sleep 1
+xdotool keydown a keydown d keydown i
+sleep 0.4
+xdotool keyup i keyup d keyup a
+sleep 0.5
+shot framerate
+less_than 0.05 "$(framerate_shown "$WORK/framerate.png")" || fail "no frame-rate text after A, D and I"
+
+key F3
+sleep 1
+shot besttimes
+# The picture's title and hint corner show; the rows are drawn over the backdrop.
+d=$(rmse "$WORK/besttimes.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 800x180+0+0)
+less_than "$d" 0.03 || fail "F3 did not show the best-times screen (rmse $d)"
+
+sleep 2
+key F2
+sleep 0.6
+shot newgame
+d=$(rmse "$WORK/newgame.png" "$WORK/besttimes.png")
+less_than 0.1 "$d" || fail "F2 did not start a new game"
+# The clock is back near 0.00: the cells of the two leading digits of "10.00" are empty.
+less_than 0.05 "$(framerate_shown "$WORK/newgame.png")" || fail "the frame rate went away after a restart"
+
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+wait_exit 12
+f="$WORK/toptimelist.ttt"
+[ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is not 140 bytes"
+# Every row checks: time + check word is the same constant in all five rows.
+sums=$(od -An -t u4 -j 100 -N 40 -v "$f" | tr -s ' ' '\n' | sed '/^$/d' |
+  awk '{v[NR]=$1} END {for (i=1;i<=5;i++) printf "%d\n", (v[i]+v[i+5])%4294967296}' | sort -u | wc -l)
+[ "$sums" = 1 ] || fail "the rows of the best-times file do not all check"
+echo "e2e flow: ok"
