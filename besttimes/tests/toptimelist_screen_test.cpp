@@ -1,0 +1,236 @@
+// toptimelist_screen_test.cpp -- the best-times screen and the name entry, on a clock of our own
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "besttimes/toptimelist.h"
+#include "gfx/tests/surface_helpers.h"
+#include "input/input.h"
+#include "platform/sys.h"
+
+namespace {
+
+uint32_t fakeNow = 0;
+uint32_t fakeClock() { return fakeNow; }
+
+const uint16_t PICTURE = 0x0841;
+const char TYPED_RETURN = 1, TYPED_BACKSPACE = 2;
+
+std::string name(int row) { return std::string(topTimeList.names[row], TOPTIME_NAME); }
+std::string padded(const std::string& s) { return s + std::string(20 - s.size(), '\0'); }
+
+class TopTimeScreen : public ::testing::Test {
+ protected:
+  void SetUp() override { setUpWith(nullptr); }
+  void setUpWith(bool (*transparent)(int)) {
+    TopTimeList_reset();
+    entryRow = entryCursor = TOPTIME_NO_ENTRY;
+    Sys_setClock(fakeClock);
+    sheet = makeGlyphSheet(transparent);
+    picture = newSurface(800, 600, PICTURE);
+    target = newSurface(800, 600, 0xFFFF);
+    ASSERT_TRUE(sheet && picture && target);
+    savedText = bmpText;
+    savedPicture = bmpTopTimeList;
+    bmpText = sheet.get();
+    bmpTopTimeList = picture.get();
+    input.typedChar = 0;
+  }
+  void TearDown() override {
+    Sys_setClock(nullptr);
+    bmpText = savedText;
+    bmpTopTimeList = savedPicture;
+    input.typedChar = 0;
+  }
+  // One frame of the screen at tick `now` with `typed` as this frame's character.
+  void frame(uint32_t now, char typed) {
+    fakeNow = now;
+    input.typedChar = (uint8_t)typed;
+    TopTimeList_show(target.get());
+  }
+
+  SurfacePtr sheet, picture, target;
+  Surface* savedText = nullptr;
+  Surface* savedPicture = nullptr;
+};
+
+// Frames 40 ms apart or as given, from an entry just opened in row 0 with both timestamps
+// long past; what the name holds afterwards, cursor character included.
+TEST_F(TopTimeScreen, NameEntry) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, char>> frames;
+    std::string name;
+    int32_t cursor;
+  } cases[] = {
+      {"different letters in consecutive frames", {{10000, 'A'}, {10040, 'B'}}, "AB_", 2},
+      {"same letter refused up to 200 ms", {{10000, 'A'}, {10040, 'A'}, {10200, 'A'}}, "A_", 1},
+      {"same letter taken after more than 200 ms", {{10000, 'A'}, {10040, 'A'}, {10201, 'A'}},
+       "AA_", 2},
+      {"backspace at the start does nothing", {{10000, TYPED_BACKSPACE}}, " ", 0},
+      {"backspace removes the last letter",
+       {{10000, 'A'}, {10040, 'B'}, {10080, 'C'}, {10120, TYPED_BACKSPACE}}, "AB_", 2},
+      {"backspace held deletes one per frame",
+       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE}}, "_", 0},
+      {"return over a showing underscore leaves a space",
+       {{10000, 'A'}, {10040, 0}, {10080, TYPED_RETURN}}, "A ", 15},
+      {"return held at the game's end leaves an empty name", {{10000, TYPED_RETURN}}, "", 15},
+      {"a space is a letter like the others", {{10000, 'A'}, {10040, ' '}, {10080, 'B'}},
+       "A B_", 3},
+  };
+  for (const auto& c : cases) {
+    TopTimeList_reset();
+    entryRow = 0;
+    entryCursor = 0;
+    for (const auto& f : c.frames) frame(f.first, f.second);
+    EXPECT_EQ(name(0), padded(c.name)) << c.what;
+    EXPECT_EQ(entryCursor, c.cursor) << c.what;
+  }
+}
+
+TEST_F(TopTimeScreen, FifteenthCharacterEndsTheEntry) {
+  entryRow = 2;
+  entryCursor = 0;
+  uint32_t now = 10000;
+  for (char ch = 'A'; ch < 'A' + 15; ++ch, now += 40) frame(now, ch);
+  EXPECT_EQ(entryCursor, 15);
+  EXPECT_EQ(name(2), padded("ABCDEFGHIJKLMNO"));
+  // No cursor any more, and further letters are not taken.
+  frame(now, 'Z');
+  frame(now + 300, 'Z');
+  EXPECT_EQ(name(2), padded("ABCDEFGHIJKLMNO"));
+  EXPECT_EQ(entryCursor, 15);
+}
+
+TEST_F(TopTimeScreen, WithoutAnOpenEntryTypingChangesNothing) {
+  const struct {
+    int32_t row, cursor;
+  } cases[] = {{100, 100}, {0, 15}, {5, 0}, {-1, 3}, {100, 0}, {2, -1}};
+  for (const auto& c : cases) {
+    TopTimeList_reset();
+    for (int i = 0; i < 5; ++i) std::memcpy(topTimeList.names[i], "ROW", 3);
+    const TopTimeList before = topTimeList;
+    entryRow = c.row;
+    entryCursor = c.cursor;
+    frame(10000, 'A');
+    frame(10040, TYPED_BACKSPACE);
+    frame(10080, TYPED_RETURN);
+    EXPECT_EQ(std::memcmp(&topTimeList, &before, sizeof before), 0)
+        << "row " << c.row << ", cursor " << c.cursor;
+  }
+}
+
+TEST_F(TopTimeScreen, CursorBlinksHalfASecondInEachSecond) {
+  entryRow = 1;
+  entryCursor = 0;
+  blinkStart = 20000;
+  const struct {
+    uint32_t now;
+    char shown;
+    double blinkStart;
+  } steps[] = {
+      {20000, '_', 20000}, {20499, '_', 20000}, {20500, ' ', 20000},
+      {21000, ' ', 20000},  // not yet more than 1000 ms
+      {21001, ' ', 21001},  // the space written, then a new period begins
+      {21002, '_', 21001},
+  };
+  for (const auto& s : steps) {
+    frame(s.now, 0);
+    EXPECT_EQ(topTimeList.names[1][0], s.shown) << "at " << s.now;
+    EXPECT_EQ(blinkStart, s.blinkStart) << "at " << s.now;
+  }
+  // Across the wrap of the 32-bit tick count the interval is 1296 ms, not a negative one.
+  blinkStart = 4294967000.0;
+  frame(1000, 0);
+  EXPECT_EQ(topTimeList.names[1][0], ' ');
+  EXPECT_EQ(blinkStart, 1000.0);
+}
+
+TEST_F(TopTimeScreen, FailedPictureCopySkipsTheWholeFrame) {
+  entryRow = 0;
+  entryCursor = 0;
+  bmpTopTimeList = nullptr;
+  fakeNow = 10000;
+  input.typedChar = 'A';
+  EXPECT_EQ(TopTimeList_show(target.get()), 0);
+  EXPECT_EQ(name(0), padded(""));
+  EXPECT_EQ(entryCursor, 0);
+  EXPECT_TRUE(areaIs(target.get(), {0, 0, 800, 600}, 0xFFFF));
+}
+
+TEST_F(TopTimeScreen, RowsShowPlaceNameAndTime) {
+  std::memcpy(topTimeList.names[0], "AB", 2);
+  topTimeList.times[0] = 1234;  // "12.34 SEK" from 528 to 744; row 4 "9999.99 SEK" from 480
+  fakeNow = 10000;
+  EXPECT_EQ(TopTimeList_show(target.get()), 1);
+
+  const struct {
+    int x, y;
+    char ch;
+  } cells[] = {
+      {30, 200, '1'}, {54, 200, '.'}, {100, 200, 'A'}, {124, 200, 'B'},
+      {528, 200, '1'}, {552, 200, '2'}, {576, 200, '.'}, {624, 200, '4'}, {672, 200, 'S'},
+      {720, 200, 'K'},
+      {30, 384, '5'}, {480, 384, '9'}, {576, 384, '.'}, {624, 384, '9'}, {720, 384, 'K'},
+  };
+  for (const auto& c : cells) EXPECT_TRUE(cellShows(target.get(), c.x, c.y, c.ch)) << c.ch;
+  EXPECT_TRUE(areaIs(target.get(), {148, 200, 528, 246}, PICTURE));
+  EXPECT_TRUE(areaIs(target.get(), {744, 200, 800, 600}, PICTURE));
+  EXPECT_TRUE(areaIs(target.get(), {0, 0, 800, 200}, PICTURE));
+  EXPECT_TRUE(areaIs(target.get(), {0, 430, 800, 600}, PICTURE));
+}
+
+// Only the letter cells are visible on this sheet, so that a name's cells are not hidden
+// under the time drawn after it.
+bool onlyLettersShow(int code) { return code < 'A' || code > 'Z'; }
+
+class TopTimeNames : public TopTimeScreen {
+ protected:
+  void SetUp() override { setUpWith(onlyLettersShow); }
+};
+
+TEST_F(TopTimeNames, NameWithoutZeroByteIsDrawnToItsFieldEnd) {
+  std::memset(topTimeList.names[0], 'W', 20);
+  std::memcpy(topTimeList.names[1], "QQQQQQQQQQQQQQQQQQQQQQ", 20);
+  const TopTimeList before = topTimeList;
+  fakeNow = 10000;
+  TopTimeList_show(target.get());
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(cellShows(target.get(), 100 + 24 * i, 200, 'W')) << i;
+  EXPECT_TRUE(areaIs(target.get(), {580, 200, 672, 246}, PICTURE));  // "SEK" from 672
+  EXPECT_EQ(std::memcmp(&topTimeList, &before, sizeof before), 0);
+}
+
+TEST_F(TopTimeNames, NameStopsAtACharacterWithoutAGlyph) {
+  const struct {
+    std::string bytes;
+    int drawn;  // cells drawn before the call ends
+  } cases[] = {
+      {"AB\x01" "CD", 2},   // control character
+      {"ABpCD", 2},         // lower case from 0x70
+      {"AB\xC4" "CD", 2},   // byte from 0x80
+      {"ABaCD", 5},         // 0x61 lies in the sheet's empty fifth row
+  };
+  for (const auto& c : cases) {
+    TopTimeList_reset();
+    entryRow = entryCursor = TOPTIME_NO_ENTRY;
+    SurfacePtr t = newSurface(800, 600, 0xFFFF);
+    std::memcpy(topTimeList.names[3], c.bytes.data(), c.bytes.size());
+    const TopTimeList before = topTimeList;
+    TopTimeList_show(t.get());
+    const int y = 200 + 46 * 3;
+    EXPECT_TRUE(cellShows(t.get(), 100, y, 'A'));
+    EXPECT_TRUE(cellShows(t.get(), 124, y, 'B'));
+    if (c.drawn == 2) {
+      EXPECT_TRUE(areaIs(t.get(), {148, y, 672, y + 46}, PICTURE)) << c.bytes;
+    } else {
+      EXPECT_TRUE(cellShows(t.get(), 172, y, 'C'));
+      EXPECT_TRUE(cellShows(t.get(), 196, y, 'D'));
+    }
+    EXPECT_EQ(std::memcmp(&topTimeList, &before, sizeof before), 0) << c.bytes;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// toptimelist_test.cpp -- the best-times table: its file, damaged files and entering a game
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "besttimes/toptimelist.h"
+#include "input/input.h"
+#include "platform/in.h"
+#include "platform/snd.h"
+#include "platform/sys.h"
+#include "platform/vid.h"
+#include "sound/sound.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const FILE_NAME = "toptimelist.ttt";
+
+void putLe(Bytes& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + k] = (uint8_t)(v >> (8 * k));
+}
+
+// The 140 bytes of a file as the game writes it: names, times, matching check words.
+Bytes fileBytes(const std::vector<std::string>& names, const std::vector<int32_t>& times) {
+  Bytes b(140, 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::memcpy(b.data() + 20 * i, names[i].data(), std::min<size_t>(20, names[i].size()));
+  }
+  for (size_t i = 0; i < 5; ++i) {
+    putLe(b, 100 + 4 * i, (uint32_t)times[i]);
+    putLe(b, 120 + 4 * i, TOPTIME_CHECK_KEY - (uint32_t)times[i]);
+  }
+  return b;
+}
+
+void writeFile(const Bytes& b) {
+  std::FILE* f = std::fopen(FILE_NAME, "wb");
+  ASSERT_TRUE(f);
+  if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+Bytes readFile() {
+  Bytes b;
+  std::FILE* f = std::fopen(FILE_NAME, "rb");
+  if (!f) return b;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
+  std::fclose(f);
+  return b;
+}
+
+std::string name(int row) { return std::string(topTimeList.names[row], TOPTIME_NAME); }
+std::vector<int32_t> times() { return {topTimeList.times, topTimeList.times + TOPTIME_ROWS}; }
+
+const std::string FULL = "ABCDEFGHIJKLMNOPQRST";  // 20 bytes, no zero among them
+std::string padded(const std::string& s) { return s + std::string(20 - s.size(), '\0'); }
+
+// Each test runs in a directory of its own, so that no real best-times file is touched.
+class TopTimeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/walzenritt-besttimes-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    dir = pattern;
+    ASSERT_TRUE(getcwd(home, sizeof home));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    TopTimeList_reset();
+  }
+  void TearDown() override {
+    std::remove(FILE_NAME);  // a file, or the empty directory of the unwritable case
+    EXPECT_EQ(chdir(home), 0);
+    rmdir(dir.c_str());
+  }
+  std::string dir;
+  char home[4096] = {};
+};
+
+TEST_F(TopTimeFile, SaveWritesTheLayoutAndLoadGivesBackTheSameTable) {
+  const std::string odd = std::string("\x01k\xE4\xFFz") + std::string(15, '\x80');  // no zero
+  const std::vector<std::string> names = {"ANNA", FULL, odd, "", "B  _"};
+  const std::vector<int32_t> t = {1234, 5678, 99999900, -7, 999999};
+  for (int i = 0; i < 5; ++i) {
+    std::memcpy(topTimeList.names[i], padded(names[i].substr(0, 20)).data(), 20);
+    topTimeList.times[i] = t[i];
+  }
+  TopTimeList_save();
+  const Bytes file = readFile();
+  ASSERT_EQ(file.size(), 140u);
+  EXPECT_EQ(file, fileBytes(names, t));
+  // Little-endian on disk, whatever the machine: 1234 is D2 04 00 00.
+  EXPECT_EQ(Bytes(file.begin() + 100, file.begin() + 104), (Bytes{0xD2, 0x04, 0x00, 0x00}));
+
+  const TopTimeList saved = topTimeList;
+  TopTimeList_reset();
+  TopTimeList_load();
+  EXPECT_EQ(std::memcmp(&topTimeList, &saved, sizeof saved), 0);
+  TopTimeList_save();
+  EXPECT_EQ(readFile(), file);
+}
+
+TEST_F(TopTimeFile, DamagedFilesLoadWhatTheyHold) {
+  const std::vector<std::string> names = {"ANNA", FULL, "CARL", "DORA", "EMIL"};
+  const std::vector<int32_t> good = {100, 200, 300, 400, 500};
+  const Bytes whole = fileBytes(names, good);
+  Bytes edited = whole;
+  putLe(edited, 108, 250);  // row 2's time changed by hand, its check word not
+  Bytes longer = whole;
+  longer.insert(longer.end(), {9, 9, 9, 9, 9, 9, 9, 9});
+  Bytes halfTime = Bytes(whole.begin(), whole.begin() + 130);  // check word of row 2 cut in half
+
+  const int32_t E = TOPTIME_EMPTY;
+  const struct {
+    const char* what;
+    bool exists;
+    Bytes bytes;
+    std::vector<int32_t> times;
+    int namesRead;  // rows whose name came from the file
+  } cases[] = {
+      {"missing", false, {}, {E, E, E, E, E}, 0},
+      {"empty", true, {}, {E, E, E, E, E}, 0},
+      {"names only", true, Bytes(whole.begin(), whole.begin() + 100), {E, E, E, E, E}, 5},
+      {"times without check words", true, Bytes(whole.begin(), whole.begin() + 120),
+       {E, E, E, E, E}, 5},
+      {"two and a half check words", true, halfTime, {100, 200, E, E, E}, 5},
+      {"whole", true, whole, good, 5},
+      {"longer", true, longer, good, 5},
+      {"edited time", true, edited, {100, 200, E, 400, 500}, 5},  // not re-sorted
+  };
+  for (const auto& c : cases) {
+    TopTimeList_reset();
+    std::remove(FILE_NAME);
+    if (c.exists) writeFile(c.bytes);
+    EXPECT_EQ(TopTimeList_load(), 1);
+    EXPECT_EQ(times(), c.times) << c.what;
+    for (int i = 0; i < 5; ++i) {
+      const std::string want = i < c.namesRead ? padded(names[i].substr(0, 20)) : padded("");
+      EXPECT_EQ(name(i), want) << c.what << ", row " << i;
+    }
+  }
+}
+
+TEST_F(TopTimeFile, ShortFileFillsOnlyTheBytesItHolds) {
+  const Bytes whole = fileBytes({"ANNA", "BERT", "CAROLINE", "DORA", "EMIL"}, {1, 2, 3, 4, 5});
+  std::memcpy(topTimeList.names[2], "XXXXXXXXXX", 10);
+  writeFile(Bytes(whole.begin(), whole.begin() + 47));
+  TopTimeList_load();
+  EXPECT_EQ(name(1), padded("BERT"));
+  EXPECT_EQ(name(2), padded("CAROLINXXX"));  // bytes 40 to 46 only
+  EXPECT_EQ(name(3), padded(""));
+}
+
+TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
+  Bytes old(150);
+  for (size_t i = 0; i < old.size(); ++i) old[i] = (uint8_t)(0xA0 + i % 7);
+  writeFile(old);
+  std::memcpy(topTimeList.names[0], "ZED", 3);
+  topTimeList.times[0] = 4242;
+  TopTimeList_save();
+  const Bytes file = readFile();
+  ASSERT_EQ(file.size(), 150u);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 140),
+            fileBytes({"ZED"}, {4242, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY}));
+  EXPECT_EQ(Bytes(file.begin() + 140, file.end()), Bytes(old.begin() + 140, old.end()));
+}
+
+TEST_F(TopTimeFile, FileThatCannotBeOpenedIsNeitherReadNorWritten) {
+  ASSERT_EQ(mkdir(FILE_NAME, 0755), 0);  // a directory in the file's place
+  topTimeList.times[0] = 1;
+  EXPECT_EQ(TopTimeList_save(), 1);
+  EXPECT_EQ(TopTimeList_load(), 1);
+  EXPECT_EQ(topTimeList.times[0], 1);
+}
+
+// ---- entering a finished game ---------------------------------------------------------------
+
+class TopTimeInsert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TopTimeList_reset();
+    Sys_setMessageHook(swallow);  // no input devices here: the poll fails quietly
+  }
+  void TearDown() override {
+    Sys_setMessageHook(nullptr);
+    elapsedSeconds = 0.0;
+  }
+  static void swallow(const char*) {}
+  void setTimes(const std::vector<int32_t>& t) {
+    for (int i = 0; i < 5; ++i) topTimeList.times[i] = t[i];
+  }
+};
+
+TEST_F(TopTimeInsert, NewTimeTakesTheFirstRowItBeats) {
+  const int32_t E = TOPTIME_EMPTY;
+  const std::vector<int32_t> full = {100, 200, 300, 400, 500};
+  const struct {
+    const char* what;
+    std::vector<int32_t> before;
+    double seconds;
+    std::vector<int32_t> after;
+    int32_t row, cursor;
+  } cases[] = {
+      {"first game", {E, E, E, E, E}, 12.349, {1234, E, E, E, E}, 0, 0},  // truncated
+      {"tie goes below", full, 3.0, {100, 200, 300, 300, 400}, 3, 0},
+      {"last row", full, 4.5, {100, 200, 300, 400, 450}, 4, 0},
+      {"best", full, 0.5, {50, 100, 200, 300, 400}, 0, 0},
+      {"beats none", full, 5.0, full, 100, 100},
+      {"clock cap", {E, E, E, E, E}, 9999.0, {999900, E, E, E, E}, 0, 0},
+      {"cap against a stored cap", {999900, E, E, E, E}, 9999.0, {999900, 999900, E, E, E}, 1, 0},
+      {"ended by F3", {E, E, E, E, E}, 999999.0, {E, E, E, E, E}, 100, 100},
+  };
+  for (const auto& c : cases) {
+    TopTimeList_reset();
+    setTimes(c.before);
+    entryRow = entryCursor = 7;
+    elapsedSeconds = c.seconds;
+    EXPECT_EQ(TopTimeList_insert(), 1);
+    EXPECT_EQ(times(), c.after) << c.what;
+    EXPECT_EQ(entryRow, c.row) << c.what;
+    EXPECT_EQ(entryCursor, c.cursor) << c.what;
+  }
+}
+
+TEST_F(TopTimeInsert, OnlyTheFirstFifteenBytesOfANameMove) {
+  // Row j: fifteen capitals, then five small letters, all its own.
+  for (int j = 0; j < 5; ++j) {
+    std::memset(topTimeList.names[j], 'A' + j, 15);
+    std::memset(topTimeList.names[j] + 15, 'a' + j, 5);
+    topTimeList.times[j] = 100 * (j + 1);
+  }
+  elapsedSeconds = 1.5;
+  TopTimeList_insert();
+  EXPECT_EQ(name(0), std::string(15, 'A') + "aaaaa");
+  EXPECT_EQ(name(1), std::string(15, '\0') + "bbbbb");
+  EXPECT_EQ(name(2), std::string(15, 'B') + "ccccc");
+  EXPECT_EQ(name(3), std::string(15, 'C') + "ddddd");
+  EXPECT_EQ(name(4), std::string(15, 'D') + "eeeee");
+}
+
+TEST_F(TopTimeInsert, SecondInsertionInTheSameFrameClosesTheEntry) {
+  std::memcpy(topTimeList.names[0], "OLD", 3);
+  elapsedSeconds = 20.0;
+  TopTimeList_insert();
+  elapsedSeconds = 999999.0;
+  TopTimeList_insert();
+  EXPECT_EQ(times(), (std::vector<int32_t>{2000, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY,
+                                           TOPTIME_EMPTY}));
+  EXPECT_EQ(name(0), padded(""));
+  EXPECT_EQ(name(1), padded("OLD"));
+  EXPECT_EQ(entryRow, 100);
+  EXPECT_EQ(entryCursor, 100);
+}
+
+// With a window and input devices: the insertion polls the keys itself, and stops the
+// tank's and the crackling sounds while the music plays on.
+TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
+  ASSERT_TRUE(Vid_initVideo());
+  ASSERT_TRUE(Vid_createWindow());
+  ASSERT_EQ(xxxDInput_init(nullptr), 1);
+  Snd_setFormatForTests(22050);
+  std::vector<uint8_t> samples(4410, 0x40);
+  SoundBuffer* slots[] = {&soundTurret, &soundTracks, &soundCrackle, &soundMusic};
+  SoundBuffer saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = *slots[i];
+    *slots[i] = Voice_create(1, 22050, 16, samples.data(), (uint32_t)samples.size());
+    ASSERT_TRUE(*slots[i]);
+    Voice_play(*slots[i], true);
+  }
+
+  In_injectKey(DIK_F3, true);
+  In_injectKey(DIK_R, true);
+  elapsedSeconds = 30.0;
+  TopTimeList_insert();
+  EXPECT_EQ(input.endRound, 1);
+  EXPECT_EQ(input.typedChar, 'R');
+  EXPECT_FALSE(Voice_isPlaying(soundTurret));
+  EXPECT_FALSE(Voice_isPlaying(soundTracks));
+  EXPECT_FALSE(Voice_isPlaying(soundCrackle));
+  EXPECT_TRUE(Voice_isPlaying(soundMusic));
+
+  for (int i = 0; i < 4; ++i) {
+    Voice_free(*slots[i]);
+    *slots[i] = saved[i];
+  }
+  In_clearAll();
+  Input_release();
+  Vid_shutdown();
+}
+
+}  // namespace
