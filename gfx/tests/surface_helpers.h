@@ -19,7 +19,9 @@ inline SurfacePtr newSurface(int width, int height, uint16_t fill) {
   return s;
 }
 
+// The pixel at (x, y); 0 for a point outside the surface.
 inline uint16_t pixelAt(Surface* s, int x, int y) {
+  if (x < 0 || y < 0 || x >= Surface_width(s) || y >= Surface_height(s)) return 0;
   uint16_t* pixels = nullptr;
   int pitch = 0;
   if (Surface_lockPixels(s, &pixels, &pitch) != 0) return 0;
