@@ -1,5 +1,4 @@
 // pixelfont.cpp -- the small built-in font for the frame-rate line, drawn pixel by pixel
-#include <cstddef>
 #include <cstdint>
 
 #include "gfx/text.h"

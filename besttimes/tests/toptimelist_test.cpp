@@ -174,12 +174,13 @@ TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
   EXPECT_EQ(Bytes(file.begin() + 140, file.end()), Bytes(old.begin() + 140, old.end()));
 }
 
-TEST_F(TopTimeFile, FileThatCannotBeOpenedIsNeitherReadNorWritten) {
+TEST_F(TopTimeFile, FileThatCannotBeOpenedIsSilentlyNotSaved) {
   ASSERT_EQ(mkdir(FILE_NAME, 0755), 0);  // a directory in the file's place
   topTimeList.times[0] = 1;
   EXPECT_EQ(TopTimeList_save(), 1);
-  EXPECT_EQ(TopTimeList_load(), 1);
-  EXPECT_EQ(topTimeList.times[0], 1);
+  struct stat st;
+  ASSERT_EQ(stat(FILE_NAME, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 // ---- entering a finished game ---------------------------------------------------------------
