@@ -166,46 +166,57 @@ namespace {
 
 struct Plant {
     double x, y;   // base on the ground
-    double size;
-    double angle;  // rotation of the leaves
+    double size;   // length of the longest leaflet
+    double angle;  // turn of the leaves
     Rgb leaf;
 };
 
 std::vector<Plant> hempPlants() {
     Rng rng{7321};
     std::vector<Plant> plants;
-    for (int j = 0; j < 11; ++j)
-        for (int i = 0; i < 10; ++i) {
-            double x = 14 + i * 13.6 + rngRange(rng, -4, 4) + (j % 2) * 5;
-            double y = 24 + j * 11.0 + rngRange(rng, -3, 3);
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+            double x = 16 + i * 20.0 + (j % 2) * 9 + rngRange(rng, -3, 3);
+            double y = 30 + j * 17.5 + rngRange(rng, -3, 3);
             // keep to a rounded square field
-            double ex = (x - 75) / 66, ey = (y - 82) / 62;
+            double ex = (x - 75) / 64, ey = (y - 84) / 60;
             if (std::pow(std::fabs(ex), 4) + std::pow(std::fabs(ey), 4) > 1) continue;
             double g = rngRange(rng, 0, 1);
-            plants.push_back({x, y, rngRange(rng, 9.0, 13.0), rngRange(rng, 0, kPi), mix(Rgb{56, 120, 36}, Rgb{104, 160, 52}, g)});
+            plants.push_back({x, y, rngRange(rng, 15.0, 19.0), rngRange(rng, 0, kPi),
+                              mix(Rgb{52, 122, 34}, Rgb{92, 158, 46}, g)});
         }
     return plants;
 }
 
-// One palmate hemp leaf: seven narrow leaflets fanning out from (x, y).
-void drawLeaf(Image& img, double x, double y, double len, double dir, Rgb c, double squashY) {
-    const double spread[7] = {-1.35, -0.9, -0.45, 0, 0.45, 0.9, 1.35};
-    const double scale[7] = {0.45, 0.7, 0.9, 1.0, 0.9, 0.7, 0.45};
-    for (int k = 0; k < 7; ++k) {
-        double a = dir + spread[k];
-        double L = len * scale[k];
-        double ca = std::cos(a), sa = std::sin(a);
-        int steps = static_cast<int>(L * 3) + 1;
-        for (int sIdx = 0; sIdx <= steps; ++sIdx) {
-            double t = static_cast<double>(sIdx) / steps;
-            double w = std::max(0.5, L * 0.16 * std::sin(kPi * std::min(1.0, t * 1.15)));
-            double px = x + ca * L * t, py = y + sa * L * t * squashY;
-            Rgb col = (t < 0.9 && w > 1.0) ? c : scaled(c, 0.85);
-            fillEllipse(img, px, py, w, w * squashY, safeOnWhite(col));
+// One leaflet: a long, pointed blade from (x, y) along angle a, with a dark rim
+// and a light midrib.
+void drawLeaflet(Image& img, double x, double y, double a, double len, Rgb c, double squashY) {
+    const double width = len * 0.15;
+    const double ca = std::cos(a), sa = std::sin(a);
+    int x0 = static_cast<int>(std::floor(x - len - 2)), x1 = static_cast<int>(std::ceil(x + len + 2));
+    int y0 = static_cast<int>(std::floor(y - len - 2)), y1 = static_cast<int>(std::ceil(y + len + 2));
+    for (int py = y0; py <= y1; ++py)
+        for (int px = x0; px <= x1; ++px) {
+            double dx = px + 0.5 - x, dy = (py + 0.5 - y) / squashY;
+            double t = (dx * ca + dy * sa) / len;    // along the blade, 0..1
+            double d = -dx * sa + dy * ca;           // across it
+            if (t < 0.08 || t > 1) continue;
+            double w = width * std::sin(kPi * std::pow(t, 0.8));
+            double ad = std::fabs(d);
+            if (ad > w + 0.7) continue;
+            Rgb col = c;
+            if (ad > w - 0.3) col = scaled(c, 0.55);                    // rim
+            else if (ad < 0.45 && t < 0.85) col = mix(c, Rgb{190, 220, 120}, 0.45);  // midrib
+            else if (d < 0) col = scaled(c, 1.12);                       // lit half
+            putPixel(img, px, py, safeOnWhite(col));
         }
-        // the vein
-        drawLine(img, x, y, x + ca * L * 0.8, y + sa * L * 0.8 * squashY, 0.6, safeOnWhite(scaled(c, 0.72)));
-    }
+}
+
+// A palmate hemp leaf of seven leaflets, the middle one longest.
+void drawLeaf(Image& img, double x, double y, double len, double dir, Rgb c, double squashY) {
+    const double spread[7] = {-1.5, 1.5, -1.0, 1.0, -0.5, 0.5, 0};
+    const double scale[7] = {0.42, 0.42, 0.68, 0.68, 0.88, 0.88, 1.0};
+    for (int k = 0; k < 7; ++k) drawLeaflet(img, x, y, dir + spread[k], len * scale[k], c, squashY);
 }
 
 }  // namespace
@@ -226,36 +237,36 @@ Image makeHempField(bool flattened) {
         }
     std::vector<Plant> plants = hempPlants();
     if (!flattened) {
-        // standing plants, back to front; the tops lean up the screen as they are tall
+        // standing plants, back to front; higher leaves sit further up the screen
         for (const Plant& p : plants) {
-            fillEllipse(img, p.x + 2, p.y + 2, p.size * 0.8, p.size * 0.45, safeOnWhite(Rgb{50, 60, 30}));  // shadow
+            fillEllipse(img, p.x + 3, p.y + 1, p.size * 0.9, p.size * 0.5, safeOnWhite(Rgb{46, 56, 28}));  // shadow
             for (int layer = 0; layer < 3; ++layer) {
-                double h = 6 + layer * 6;
-                double lx = p.x, ly = p.y - h * 0.7;
-                Rgb c = scaled(p.leaf, 0.8 + 0.12 * layer);
-                int leaves = 5 - layer;
+                double ly = p.y - (4 + layer * 7) * 0.7;
+                Rgb c = scaled(p.leaf, 0.72 + 0.16 * layer);
+                int leaves = layer == 2 ? 2 : 3;
                 for (int k = 0; k < leaves; ++k) {
-                    double dir = p.angle + 2 * kPi * k / leaves + layer * 0.5;
-                    drawLeaf(img, lx, ly, p.size * (1.0 - 0.18 * layer), dir, c, 0.75);
+                    double dir = p.angle + 2 * kPi * k / leaves + layer * 0.9;
+                    drawLeaf(img, p.x, ly, p.size * (1.0 - 0.15 * layer), dir, c, 0.75);
                 }
             }
-            // the top with its buds
-            fillEllipse(img, p.x, p.y - 21 * 0.7, 2.4, 2.0, safeOnWhite(Rgb{150, 176, 70}));
-            fillEllipse(img, p.x - 0.6, p.y - 21 * 0.7 - 0.6, 1.0, 0.8, safeOnWhite(Rgb{196, 210, 110}));
+            // the flowering top
+            double ty = p.y - 19 * 0.7;
+            fillEllipse(img, p.x, ty, 3.0, 2.4, safeOnWhite(Rgb{120, 160, 60}));
+            fillEllipse(img, p.x - 0.8, ty - 0.8, 1.4, 1.1, safeOnWhite(Rgb{176, 200, 96}));
         }
     } else {
         // pressed flat: stalks lying in the direction of travel, leaves crushed along them
         for (const Plant& p : plants) {
-            double dir = 0.35 + rngRange(rng, -0.25, 0.25);
-            double len = p.size * 1.9;
+            double dir = 0.35 + rngRange(rng, -0.3, 0.3);
+            double len = p.size * 1.6;
             double ex = p.x + std::cos(dir) * len, ey = p.y + std::sin(dir) * len * 0.7;
-            Rgb leaf = mix(p.leaf, Rgb{150, 140, 60}, 0.45);
-            drawLine(img, p.x, p.y, ex, ey, 1.6, safeOnWhite(Rgb{120, 120, 62}));
+            Rgb leaf = mix(p.leaf, Rgb{150, 140, 60}, 0.4);
+            drawLine(img, p.x, p.y, ex, ey, 2.0, safeOnWhite(Rgb{128, 124, 66}));
             for (int k = 0; k < 4; ++k) {
-                double t = 0.3 + 0.22 * k;
+                double t = 0.25 + 0.22 * k;
                 double lx = p.x + (ex - p.x) * t, ly = p.y + (ey - p.y) * t;
-                double side = (k % 2 ? 1 : -1) * 0.9;
-                drawLeaf(img, lx, ly, p.size * 0.75, dir + side, scaled(leaf, 0.85 + 0.05 * k), 0.7);
+                double side = (k % 2 ? 1 : -1) * 0.8;
+                drawLeaf(img, lx, ly, p.size * 0.7, dir + side, scaled(leaf, 0.8 + 0.06 * k), 0.6);
             }
         }
         // tread marks across the field

@@ -240,19 +240,22 @@ constexpr double kFlatten = 0.2;
 
 Rgb flatCarShade(int material, bool top, double u, double v, double z, double nx, double ny) {
     Rgb c = carShade(material, top, u, v, z / kFlatten, nx, ny);
-    // crumpled sheet metal: creases and dents
-    double n = valueNoise(u / 3.5, v / 3.5, 0, 0, 77);
-    double crease = std::fabs(std::sin(u * 0.85 + v * 0.45 + 6.0 * valueNoise(u / 9.0, v / 9.0, 0, 0, 78)));
-    double f = 0.68 + 0.32 * n;
-    if (crease < 0.16) f *= 0.55;
+    // crumpled sheet metal: broad dents and sharp folds, dirt from the tracks
+    double dent = valueNoise(u / 6.0, v / 6.0, 0, 0, 77);
+    double warp = valueNoise(u / 10.0, v / 10.0, 0, 0, 78);
+    double foldA = std::fabs(std::sin(u * 0.55 + 5.0 * warp));
+    double foldB = std::fabs(std::sin(v * 0.9 + u * 0.2 + 4.0 * dent));
+    double f = 0.66 + 0.3 * dent;
+    if (foldA < 0.13 || foldB < 0.1) f *= 0.5;
+    else if (foldA < 0.3) f *= 1.12;  // the lit side of a fold
+    c = mix(c, Rgb{92, 80, 60}, 0.18);
     if (material == kCabin && top && carGlassTop(u)) {
         // shattered glass
-        double shard = valueNoise(u / 1.7, v / 1.7, 0, 0, 79);
-        if (shard > 0.62) return Rgb{150, 172, 196};
-        return lit(kGlass, 0.8 + 0.2 * n);
+        if (valueNoise(u / 1.6, v / 1.6, 0, 0, 79) > 0.7) return Rgb{170, 190, 210};
+        return lit(kGlass, 0.7 + 0.2 * dent);
     }
-    if (material == kLightBar && valueNoise(u / 1.5, v / 1.5, 0, 0, 80) > 0.55) return Rgb{40, 40, 50};
-    return lit(c, f * 0.92);
+    if (material == kLightBar) return valueNoise(u / 1.5, v / 1.5, 0, 0, 80) > 0.5 ? Rgb{40, 40, 50} : Rgb{50, 100, 230};
+    return lit(c, f);
 }
 
 }  // namespace
@@ -545,7 +548,25 @@ Image makeFlatCarSheet(const Image& carSheet) {
     // pressed flat, the car stays inside its own outline
     for (size_t i = 0; i < sheet.px.size(); ++i)
         if (carSheet.px[i] == kWhite) sheet.px[i] = kWhite;
-    return sheet;
+    // torn: a ragged rim and a few holes where the grass shows through
+    Image torn = sheet;
+    auto whiteAt = [&](int x, int y) { return !inside(sheet, x, y) || pixelAt(sheet, x, y) == kWhite; };
+    for (int y = 0; y < sheet.h; ++y)
+        for (int x = 0; x < sheet.w; ++x) {
+            if (whiteAt(x, y)) continue;
+            bool rim = whiteAt(x - 1, y) || whiteAt(x + 1, y) || whiteAt(x, y - 1) || whiteAt(x, y + 1);
+            double n = valueNoise(x / 2.2, y / 2.2, 0, 0, 81);
+            if ((rim && n > 0.62) || n > 0.9) pixelAt(torn, x, y) = kWhite;
+        }
+    // torn edges are dark
+    for (int y = 0; y < torn.h; ++y)
+        for (int x = 0; x < torn.w; ++x) {
+            if (pixelAt(torn, x, y) == kWhite) continue;
+            auto hole = [&](int a, int b) { return inside(torn, a, b) && pixelAt(torn, a, b) == kWhite && pixelAt(sheet, a, b) != kWhite; };
+            if (hole(x - 1, y) || hole(x + 1, y) || hole(x, y - 1) || hole(x, y + 1))
+                pixelAt(torn, x, y) = safeOnWhite(scaled(pixelAt(torn, x, y), 0.5));
+        }
+    return torn;
 }
 
 Image makeIcon() {
@@ -559,33 +580,46 @@ Image makeIcon() {
     RenderBuffer hull = renderModel(tankHullModel(), v, 0, 0, size * k, size * k);
     RenderBuffer turret = renderModel(tankTurretModel(), v, 0, 0, size * k, size * k);
     Image icon = makeImage(size, size, kMagenta);
-    std::vector<int> solid(size * size, 0);
+    std::vector<int> kind(size * size, 0);  // 0 background, 1 hull, 2 turret
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double r = 0, g = 0, b = 0;
-            int n = 0;
+            int nHull = 0, nTurret = 0;
             for (int sy = 0; sy < k; ++sy)
                 for (int sx = 0; sx < k; ++sx) {
                     size_t idx = static_cast<size_t>(y * k + sy) * size * k + x * k + sx;
-                    const RenderBuffer* rb = turret.part[idx] >= 0 ? &turret : (hull.part[idx] >= 0 ? &hull : nullptr);
-                    if (!rb) continue;
-                    Rgb c = rb->colour[idx];
+                    bool onTurret = turret.part[idx] >= 0;
+                    if (!onTurret && hull.part[idx] < 0) continue;
+                    Rgb c = onTurret ? turret.colour[idx] : hull.colour[idx];
                     r += c.r;
                     g += c.g;
                     b += c.b;
-                    ++n;
+                    (onTurret ? nTurret : nHull)++;
                 }
-            if (n * 2 < k * k) continue;
-            solid[y * size + x] = 1;
-            pixelAt(icon, x, y) = rgbClamp(r / n * 1.08, g / n * 1.08, b / n * 1.08);
+            int n = nHull + nTurret;
+            if (n == 0) continue;
+            Rgb avg = rgbClamp(r / n, g / n, b / n);
+            bool dark = avg.r + avg.g + avg.b < 300;  // tracks and shadows keep their colour
+            // at this size the camouflage is noise: flatten it towards one sand tone per part
+            if (nTurret * 4 >= k * k) {
+                kind[y * size + x] = 2;  // the turret and its thin barrel win even when they cover little
+                pixelAt(icon, x, y) = dark ? avg : mix(avg, Rgb{222, 198, 132}, 0.7);
+            } else if (n * 2 >= k * k) {
+                kind[y * size + x] = 1;
+                pixelAt(icon, x, y) = dark ? avg : mix(avg, Rgb{160, 138, 86}, 0.7);
+            }
         }
-    // a dark rim so that the icon stands out on any desktop
+    // dark rims round the whole tank and round the turret, so both read at a glance
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            if (!solid[y * size + x]) continue;
-            bool rim = x == 0 || y == 0 || x == size - 1 || y == size - 1 || !solid[y * size + x - 1] ||
-                       !solid[y * size + x + 1] || !solid[(y - 1) * size + x] || !solid[(y + 1) * size + x];
+            int here = kind[y * size + x];
+            if (!here) continue;
+            auto at = [&](int a, int b) { return (a < 0 || b < 0 || a >= size || b >= size) ? 0 : kind[b * size + a]; };
+            int l = at(x - 1, y), rr = at(x + 1, y), u = at(x, y - 1), d = at(x, y + 1);
+            bool rim = !l || !rr || !u || !d;
+            bool turretEdge = here == 1 && (l == 2 || u == 2 || rr == 2 || d == 2);
             if (rim) pixelAt(icon, x, y) = Rgb{40, 36, 28};
+            else if (turretEdge) pixelAt(icon, x, y) = Rgb{70, 60, 40};
         }
     return icon;
 }
