@@ -259,16 +259,24 @@ Image makeHempField(bool flattened) {
         for (const Plant& p : plants) {
             double dir = 0.35 + rngRange(rng, -0.3, 0.3);
             double len = p.size * 1.6;
-            double ex = p.x + std::cos(dir) * len, ey = p.y + std::sin(dir) * len * 0.7;
+            // the stalk lies across its root, so the field keeps its place
+            double bx = p.x - std::cos(dir) * len * 0.5, by = p.y - std::sin(dir) * len * 0.35;
+            double ex = bx + std::cos(dir) * len, ey = by + std::sin(dir) * len * 0.7;
             Rgb leaf = mix(p.leaf, Rgb{150, 140, 60}, 0.4);
-            drawLine(img, p.x, p.y, ex, ey, 2.0, safeOnWhite(Rgb{128, 124, 66}));
+            drawLine(img, bx, by, ex, ey, 2.0, safeOnWhite(Rgb{128, 124, 66}));
             for (int k = 0; k < 4; ++k) {
                 double t = 0.25 + 0.22 * k;
-                double lx = p.x + (ex - p.x) * t, ly = p.y + (ey - p.y) * t;
+                double lx = bx + (ex - bx) * t, ly = by + (ey - by) * t;
                 double side = (k % 2 ? 1 : -1) * 0.8;
                 drawLeaf(img, lx, ly, p.size * 0.7, dir + side, scaled(leaf, 0.8 + 0.06 * k), 0.6);
             }
         }
+        // nothing lies beyond the edge of the field
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 150; ++x) {
+                double ex = (x + 0.5 - 75) / 72, ey = (y + 0.5 - 78) / 70;
+                if (std::pow(std::fabs(ex), 4) + std::pow(std::fabs(ey), 4) > 1) pixelAt(img, x, y) = kWhite;
+            }
         // tread marks across the field
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 150; ++x) {
