@@ -1,6 +1,8 @@
 // toptimelist_test.cpp -- the best-times table: its file, damaged files and entering a game
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +29,9 @@ using Bytes = std::vector<uint8_t>;
 const char* const FILE_NAME = "toptimelist.ttt";
 
 void putLe(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = (uint8_t)(v >> (8 * k));
+  const uint8_t le[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+  ASSERT_LE(at + 4, b.size());
+  for (int k = 0; k < 4; ++k) b.at(at + k) = le[k];
 }
 
 // The 140 bytes of a file as the game writes it: names, times, matching check words.

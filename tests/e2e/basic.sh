@@ -3,9 +3,7 @@
 . "$(dirname "$0")/lib.sh"
 
 start_game
-shot title
-d=$(rmse "$WORK/title.png" "$ASSETS/BMP_STARTUP.bmp")
-less_than "$d" 0.03 || fail "the title picture is not on screen (rmse $d)"
+until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
 
 key Return
 sleep 1
@@ -17,12 +15,8 @@ read -r r g b <<<"$(mean_rgb "$WORK/playing.png" 60x60+20+300)"
 [ "$g" -gt "$r" ] && [ "$g" -gt "$b" ] || fail "no meadow at the left edge ($r $g $b)"
 
 xdotool keydown Escape; sleep 0.3
-shot end_picture_wait
-sleep 1
-shot end
 xdotool keyup Escape
-d=$(rmse "$WORK/end.png" "$ASSETS/BMP_END.bmp")
-less_than "$d" 0.03 || fail "the end picture is not on screen (rmse $d)"
+until_close end "$ASSETS/BMP_END.bmp" 0.03
 wait_exit 12
 [ "$(stat -c %s "$WORK/toptimelist.ttt")" = 140 ] || fail "no 140-byte best-times file"
 echo "e2e basic: ok"

@@ -6,14 +6,12 @@
 # A damaged file: 60 bytes of junk, half a table.
 head -c 60 /dev/urandom >"$WORK/toptimelist.ttt"
 start_game
+until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
 key Return
 sleep 1
 win=$(xdotool search --name '^Walzenritt$' | head -1)
 "$XCLOSE" "$win" || fail "could not ask the window to close"
-sleep 1.5
-shot end
-d=$(rmse "$WORK/end.png" "$ASSETS/BMP_END.bmp")
-less_than "$d" 0.03 || fail "no end picture after closing the window (rmse $d)"
+until_close end "$ASSETS/BMP_END.bmp" 0.03
 wait_exit 12
 f="$WORK/toptimelist.ttt"
 [ "$(stat -c %s "$f")" = 140 ] || fail "the mended file is not 140 bytes"

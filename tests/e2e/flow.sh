@@ -8,6 +8,7 @@ framerate_shown() {
 }
 
 start_game
+until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
 key Return
 sleep 1
 xdotool keydown a keydown d keydown i
@@ -18,11 +19,8 @@ shot framerate
 less_than 0.05 "$(framerate_shown "$WORK/framerate.png")" || fail "no frame-rate text after A, D and I"
 
 key F3
-sleep 1
-shot besttimes
-# The picture's title and hint corner show; the rows are drawn over the backdrop.
-d=$(rmse "$WORK/besttimes.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 800x180+0+0)
-less_than "$d" 0.03 || fail "F3 did not show the best-times screen (rmse $d)"
+# The picture's title shows; the rows are drawn over the backdrop below it.
+until_close besttimes "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x180+0+0
 
 sleep 2
 key F2

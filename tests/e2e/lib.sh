@@ -28,7 +28,19 @@ start_game() {
     sleep 0.1
   done
   xdotool search --name '^Walzenritt$' >/dev/null 2>&1 || fail "no window appeared"
-  sleep 1
+}
+
+# until_close NAME PICTURE MAX [GEOMETRY]: takes screenshots for up to 10 s until one is
+# within MAX (rmse) of PICTURE; fails otherwise.
+until_close() {
+  local d
+  for _ in $(seq 1 40); do
+    shot "$1"
+    d=$(rmse "$WORK/$1.png" "$2" "$4")
+    less_than "$d" "$3" && return 0
+    sleep 0.25
+  done
+  fail "$1: the screen does not show $(basename "$2") (rmse $d)"
 }
 
 shot() {  # shot NAME: screenshot of the whole screen into $WORK/NAME.png

@@ -130,6 +130,9 @@ PassInput botInput() {
   }
   if (best < 0) return in;
   const int tx = cars[best].x + 45 + cars[best].dx * 2, ty = cars[best].y + 30 + cars[best].dy * 2;
+  // First roll over the middle of the hemp field, then hunt.
+  const bool toHemp = !hempFlattened;
+  const int gx = toHemp ? 400 : tx, gy = toHemp ? 300 : ty;
   int mx = tx < 0 ? 0 : tx > 799 ? 799 : tx;
   int my = ty < 0 ? 0 : ty > 599 ? 599 : ty;
   in.dx = mx - input.mouseX;
@@ -137,7 +140,7 @@ PassInput botInput() {
   in.buttons = 2;  // aim
   if (turret.direction == turretTarget) in.buttons |= 1;
   // Drive at it, turning the hull the shorter way.
-  const int want = headingTo(tx - cx, ty - cy);
+  const int want = headingTo(gx - cx, gy - cy);
   const int diff = (want - tank.turn + 16) % 16;
   if (diff != 0) in.keys.push_back(diff < 8 ? DIK_RIGHT : DIK_LEFT);
   if (diff <= 2 || diff >= 14) in.keys.push_back(DIK_UP);

@@ -2,6 +2,10 @@
 //
 //   walzenritt_replay record DIR   plays the bot, writes DIR/game.rec and DIR/game.summary
 //   walzenritt_replay check DIR    plays DIR/game.rec and compares the end with DIR/game.summary
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -29,8 +33,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s record|check DIR\n", argv[0]);
     return 2;
   }
-  const std::string mode = argv[1], dir = argv[2];
-  // The best-times file of the run stays out of the way.
+  const std::string mode = argv[1];
+  char full[PATH_MAX];
+  if (!realpath(argv[2], full)) {
+    std::fprintf(stderr, "no folder %s\n", argv[2]);
+    return 2;
+  }
+  const std::string dir = full;
+  // The game runs in a fresh folder: no best-times file of an earlier run meets it.
+  char tmpl[] = "/tmp/walzenritt-replay-XXXXXX";
+  const char* work = mkdtemp(tmpl);
+  if (!work || chdir(work) != 0) return 2;
   if (!replay::start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;
@@ -71,5 +84,7 @@ int main(int argc, char** argv) {
     rc = 2;
   }
   replay::stop();
+  std::remove("toptimelist.ttt");
+  if (chdir("/") == 0) rmdir(work);
   return rc;
 }
