@@ -271,3 +271,12 @@ Surface* Surface_fromBmpFile(const char* path) {
   if (!path) return nullptr;
   return fromSdl(SDL_LoadBMP(path));
 }
+
+int32_t Surface_saveBmp(Surface* s, const char* path) {
+  if (!s || !path) return VID_FAIL;
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(s->sdl, SDL_PIXELFORMAT_RGB24, 0);
+  if (!rgb) return VID_FAIL;
+  const int rc = SDL_SaveBMP(rgb, path);
+  SDL_FreeSurface(rgb);
+  return rc == 0 ? VID_OK : VID_FAIL;
+}

@@ -2,6 +2,7 @@
 //
 //   walzenritt_replay record DIR   plays the bot, writes DIR/game.rec and DIR/game.summary
 //   walzenritt_replay check DIR    plays DIR/game.rec and compares the end with DIR/game.summary
+//   walzenritt_replay shots DIR OUT plays DIR/game.rec and saves pictures of the screens to OUT
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,7 +12,36 @@
 #include <sstream>
 #include <string>
 
+#include "app/game.h"
+#include "besttimes/toptimelist.h"
+#include "game/cars.h"
+#include "game/explosion.h"
+#include "gfx/display.h"
 #include "replay.h"
+
+// Pictures of the recorded game for the documentation: the title, a battle with an
+// explosion and a flattened car, the best times while a name is typed.
+static int takeShots(const std::vector<replay::PassInput>& passes, const std::string& out) {
+  int rc = Surface_saveBmp(primarySurface, (out + "/title.bmp").c_str()) == 0 ? 0 : 1;
+  bool battle = false, names = false;
+  for (const replay::PassInput& in : passes) {
+    if (quitRequested) break;
+    replay::step(in);
+    bool flat = false;
+    for (const Vehicle& car : cars) flat = flat || car.state == Flattened;
+    if (!battle && gameState == Playing && flat && explosion.direction >= 3 &&
+        explosion.direction <= 6) {
+      battle = true;
+      rc |= Surface_saveBmp(primarySurface, (out + "/battle.bmp").c_str()) == 0 ? 0 : 1;
+    }
+    if (!names && gameState == BestTimes && entryCursor == 2) {
+      names = true;
+      rc |= Surface_saveBmp(primarySurface, (out + "/besttimes.bmp").c_str()) == 0 ? 0 : 1;
+    }
+  }
+  if (!battle || !names) std::fprintf(stderr, "the recording has no battle or no name entry to show\n");
+  return rc || !battle || !names;
+}
 
 static bool readFile(const std::string& path, std::string* out) {
   std::ifstream f(path, std::ios::binary);
@@ -29,8 +59,8 @@ static bool writeFile(const std::string& path, const std::string& text) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s record|check DIR\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s record|check DIR | shots DIR OUT\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -40,6 +70,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = full;
+  std::string shotsDir;
+  if (argc == 4) {
+    if (!realpath(argv[3], full)) return 2;
+    shotsDir = full;
+  }
   // The game runs in a fresh folder: no best-times file of an earlier run meets it.
   char tmpl[] = "/tmp/walzenritt-replay-XXXXXX";
   const char* work = mkdtemp(tmpl);
@@ -79,6 +114,11 @@ int main(int argc, char** argv) {
         std::printf("replay of %zu passes matches\n1 passed, 0 failed\n", passes.size());
       }
     }
+  } else if (mode == "shots" && !shotsDir.empty()) {
+    std::string rec;
+    std::vector<replay::PassInput> passes;
+    if (!readFile(dir + "/game.rec", &rec) || !replay::parse(rec, &passes)) rc = 1;
+    else rc = takeShots(passes, shotsDir);
   } else {
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     rc = 2;
