@@ -30,6 +30,7 @@ static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
 static Surface* lastShown = nullptr;
 static int failAfter = -1;
+static int liveSurfaces = 0;
 
 SDL_Window* Vid_window() { return window; }
 bool Vid_hasWindow() { return window != nullptr; }
@@ -127,6 +128,7 @@ Surface* Surface_new(int width, int height) {
   if (!s) return nullptr;
   Surface* surface = new Surface{};
   surface->sdl = s;
+  liveSurfaces++;
   return surface;
 }
 
@@ -135,7 +137,10 @@ void Surface_free(Surface* s) {
   if (lastShown == s) lastShown = nullptr;
   SDL_FreeSurface(s->sdl);
   delete s;
+  liveSurfaces--;
 }
+
+int Vid_liveSurfaces() { return liveSurfaces; }
 
 int Surface_width(const Surface* s) { return s ? s->sdl->w : 0; }
 int Surface_height(const Surface* s) { return s ? s->sdl->h : 0; }

@@ -60,5 +60,7 @@ Surface* Surface_fromBmpFile(const char* path);
 // Writes the surface as a 24-bit BMP file (screenshots for the documentation). 0 on success.
 int32_t Surface_saveBmp(Surface* s, const char* path);
 
+// How many surfaces exist now (a restart must not leave any behind).
+int Vid_liveSurfaces();
 // Test hook: the next `after` surface creations succeed, then every one fails (-1: never fail).
 void Vid_failSurfacesAfter(int after);
