@@ -17,7 +17,10 @@
 #include "game/tank.h"
 #include "gfx/display.h"
 #include "input/input.h"
+#include "platform/snd.h"
 #include "platform/sys.h"
+#include "sound/sound.h"
+#include "game/vehicle.h"
 
 static uint32_t skipped = 0;  // milliseconds of pacing that were not waited
 static uint32_t benchClock() { return (uint32_t)SDL_GetTicks() + skipped; }
@@ -107,6 +110,40 @@ static void BM_Startup(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The parts of start-up, to see where its time goes.
+static void BM_StartupPart(benchmark::State& state) {
+  Sys_setMessageHook(benchMessage);
+  SDL_Init(SDL_INIT_EVENTS);
+  const int part = (int)state.range(0);
+  if (part >= 1) xxxDDraw_init(16);
+  for (auto _ : state) {
+    switch (part) {
+      case 0: {
+        state.PauseTiming();
+        Display_release();
+        state.ResumeTiming();
+        xxxDDraw_init(16);
+        break;
+      }
+      case 1: {
+        SoundBuffer music = Sound_load(nullptr, "WAV_MUSIC");
+        state.PauseTiming();
+        DSound_freigeben();
+        Voice_free(music);
+        state.ResumeTiming();
+        break;
+      }
+      case 2:
+        TankSprites_build();
+        CarSprites_build();
+        break;
+    }
+  }
+  Display_release();
+  SDL_Quit();
+}
+BENCHMARK(BM_StartupPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);

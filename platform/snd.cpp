@@ -8,9 +8,11 @@
 #include <cstring>
 
 struct Voice {
-  int16_t* frames;  // stereo S16, converted once
+  int16_t* frames;  // stereo S16 at the sound's own rate, converted once
   uint32_t count;   // frames
   uint32_t pos;     // next frame to play
+  uint32_t frac;    // how far past `pos` the play position is, in 1/65536 of a frame
+  uint32_t step;    // frames per device frame, 16.16 fixed point
   bool playing;
   bool looping;
   float gainL, gainR;
@@ -29,6 +31,8 @@ static void unlock() {
   if (device) SDL_UnlockAudioDevice(device);
 }
 
+// Each voice steps through its frames at its own rate, interpolating between neighbours;
+// a looping voice takes its first frame as the neighbour of its last, so the seam is smooth.
 void Snd_mix(int16_t* out, int frames) {
   static float acc[2 * 4096];
   int done = 0;
@@ -36,32 +40,33 @@ void Snd_mix(int16_t* out, int frames) {
     const int n = frames - done < 4096 ? frames - done : 4096;
     std::memset(acc, 0, sizeof(float) * 2 * (size_t)n);
     for (Voice* v = voices; v; v = v->next) {
-      int i = 0;
-      while (v->playing && i < n) {
+      for (int i = 0; v->playing && i < n; i++) {
         if (v->pos >= v->count) {
           if (v->looping && v->count > 0) {
-            v->pos = 0;
+            v->pos -= v->count;
           } else {
             v->playing = false;  // stays at its end; the next start begins afresh
+            v->pos = v->count;
+            v->frac = 0;
             break;
           }
         }
-        const uint32_t take = v->count - v->pos < (uint32_t)(n - i) ? v->count - v->pos : (uint32_t)(n - i);
-        const int16_t* src = v->frames + 2 * (size_t)v->pos;
-        float* dst = acc + 2 * i;
-        for (uint32_t k = 0; k < take; k++) {
-          dst[2 * k] += src[2 * k] * v->gainL;
-          dst[2 * k + 1] += src[2 * k + 1] * v->gainR;
-        }
-        v->pos += take;
-        i += (int)take;
+        const uint32_t next = v->pos + 1 < v->count ? v->pos + 1 : v->looping ? 0 : v->pos;
+        const int16_t* a = v->frames + 2 * (size_t)v->pos;
+        const int16_t* b = v->frames + 2 * (size_t)next;
+        const float t = v->frac / 65536.f;
+        acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL;
+        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR;
+        const uint32_t advance = v->frac + v->step;
+        v->pos += advance >> 16;
+        v->frac = advance & 0xFFFF;
       }
     }
     for (int k = 0; k < 2 * n; k++) {
-      float s = acc[k];
-      if (s > 32767.f) s = 32767.f;
-      if (s < -32768.f) s = -32768.f;
-      out[2 * done + k] = (int16_t)std::lrintf(s);
+      float x = acc[k];
+      if (x > 32767.f) x = 32767.f;
+      if (x < -32768.f) x = -32768.f;
+      out[2 * done + k] = (int16_t)std::lrintf(x);
     }
     done += n;
   }
@@ -121,8 +126,11 @@ Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8
   const uint32_t usable = bytes - bytes % frameBytes;
   if (usable == 0 || usable > 0x10000000u) return nullptr;
 
+  // The samples become the device's sample format and channels once, here; the rate is
+  // left alone and stepped through by the mixer, which keeps start-up quick and the
+  // converted sounds small (the music alone would be 27 MB at the device's rate).
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format, (Uint8)channels, (int)rate, AUDIO_S16SYS, 2, deviceRate) < 0)
+  if (SDL_BuildAudioCVT(&cvt, format, (Uint8)channels, (int)rate, AUDIO_S16SYS, 2, (int)rate) < 0)
     return nullptr;
   cvt.len = (int)usable;
   cvt.buf = (Uint8*)std::malloc((size_t)usable * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1));
@@ -136,6 +144,7 @@ Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8
   Voice* v = new Voice{};
   v->frames = (int16_t*)cvt.buf;
   v->count = (uint32_t)outBytes / 4;
+  v->step = (uint32_t)(((uint64_t)rate << 16) / (uint32_t)deviceRate);
   updateGains(v);
   lock();
   v->next = voices;
@@ -177,7 +186,7 @@ void Voice_setPan(Voice* v, int32_t pan) {
 void Voice_play(Voice* v, bool looping) {
   if (!v) return;
   lock();
-  if (!v->playing && v->pos >= v->count) v->pos = 0;
+  if (!v->playing && v->pos >= v->count) v->pos = v->frac = 0;
   v->playing = true;
   v->looping = looping;
   unlock();

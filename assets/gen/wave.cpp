@@ -34,7 +34,9 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-void putId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void putId(std::vector<uint8_t>& b, const char* id) {
+    for (int k = 0; k < 4; k++) b.push_back(static_cast<uint8_t>(id[k]));
+}
 
 void putChunk(std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& body) {
     putId(b, id);
