@@ -59,6 +59,25 @@ Chord chordOf(const std::string& name) {
 
 double freqOf(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
+// The A part's tune, played twice: plain, then fuller.
+const char* const kTuneA =
+    "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
+    "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
+    "G5:2 E5:2 C5:2 E5:2 G5:4 E5:2 C5:2 "
+    "D5:4 B4:2 G4:2 B4:2 D5:2 G5:4 "
+    "A5:2 G5:2 E5:2 A5:2 C6:4 B5:2 A5:2 "
+    "A5:2 F5:2 C5:2 F5:2 A5:4 G5:2 F5:2 "
+    "E5:2 G#5:2 B5:2 G#5:2 E5:2 D5:2 B4:4 "
+    "G#4:4 B4:4 E5:6 r:2 "
+    "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
+    "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
+    "G5:2 E5:2 C5:2 E5:2 G5:4 C6:4 "
+    "B5:4 A5:2 G5:2 D5:4 B4:4 "
+    "C5:2 F5:2 A5:2 C6:2 A5:4 F5:4 "
+    "D5:2 G5:2 B5:2 D6:2 B5:4 G5:4 "
+    "A5:8 E5:4 C5:4 "
+    "A4:12 r:4";
+
 const std::vector<Section>& song() {
     static const std::vector<Section> s = {
         // intro: bass and drums
@@ -66,22 +85,7 @@ const std::vector<Section>& song() {
         // A
         {16,
          {"Am", "F", "C", "G", "Am", "F", "E", "E", "Am", "F", "C", "G", "F", "G", "Am", "Am"},
-         "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
-         "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
-         "G5:2 E5:2 C5:2 E5:2 G5:4 E5:2 C5:2 "
-         "D5:4 B4:2 G4:2 B4:2 D5:2 G5:4 "
-         "A5:2 G5:2 E5:2 A5:2 C6:4 B5:2 A5:2 "
-         "A5:2 F5:2 C5:2 F5:2 A5:4 G5:2 F5:2 "
-         "E5:2 G#5:2 B5:2 G#5:2 E5:2 D5:2 B4:4 "
-         "G#4:4 B4:4 E5:6 r:2 "
-         "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
-         "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
-         "G5:2 E5:2 C5:2 E5:2 G5:4 C6:4 "
-         "B5:4 A5:2 G5:2 D5:4 B4:4 "
-         "C5:2 F5:2 A5:2 C6:2 A5:4 F5:4 "
-         "D5:2 G5:2 B5:2 D6:2 B5:4 G5:4 "
-         "A5:8 E5:4 C5:4 "
-         "A4:12 r:4",
+         kTuneA,
          BassStyle::Pump, DrumStyle::Rock, false, false, true},
         // B
         {16,
@@ -106,22 +110,7 @@ const std::vector<Section>& song() {
         // A again, fuller
         {16,
          {"Am", "F", "C", "G", "Am", "F", "E", "E", "Am", "F", "C", "G", "F", "G", "Am", "Am"},
-         "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
-         "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
-         "G5:2 E5:2 C5:2 E5:2 G5:4 E5:2 C5:2 "
-         "D5:4 B4:2 G4:2 B4:2 D5:2 G5:4 "
-         "A5:2 G5:2 E5:2 A5:2 C6:4 B5:2 A5:2 "
-         "A5:2 F5:2 C5:2 F5:2 A5:4 G5:2 F5:2 "
-         "E5:2 G#5:2 B5:2 G#5:2 E5:2 D5:2 B4:4 "
-         "G#4:4 B4:4 E5:6 r:2 "
-         "E5:2 A5:2 E5:2 C5:2 A4:2 C5:2 E5:4 "
-         "F5:2 E5:2 D5:2 C5:2 A4:4 C5:4 "
-         "G5:2 E5:2 C5:2 E5:2 G5:4 C6:4 "
-         "B5:4 A5:2 G5:2 D5:4 B4:4 "
-         "C5:2 F5:2 A5:2 C6:2 A5:4 F5:4 "
-         "D5:2 G5:2 B5:2 D6:2 B5:4 G5:4 "
-         "A5:8 E5:4 C5:4 "
-         "A4:12 r:4",
+         kTuneA,
          BassStyle::Pump, DrumStyle::Rock, true, true, true},
         // C: the bright middle part
         {16,

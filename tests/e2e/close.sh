@@ -15,7 +15,5 @@ until_close end "$ASSETS/BMP_END.bmp" 0.03
 wait_exit 12
 f="$WORK/toptimelist.ttt"
 [ "$(stat -c %s "$f")" = 140 ] || fail "the mended file is not 140 bytes"
-sums=$(od -An -t u4 -j 100 -N 40 -v "$f" | tr -s ' ' '\n' | sed '/^$/d' |
-  awk '{v[NR]=$1} END {for (i=1;i<=5;i++) printf "%d\n", (v[i]+v[i+5])%4294967296}' | sort -u | wc -l)
-[ "$sums" = 1 ] || fail "the mended rows do not all check"
+rows_check "$f" || fail "the mended rows do not all check"
 echo "e2e close: ok"

@@ -36,7 +36,5 @@ wait_exit 12
 f="$WORK/toptimelist.ttt"
 [ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is not 140 bytes"
 # Every row checks: time + check word is the same constant in all five rows.
-sums=$(od -An -t u4 -j 100 -N 40 -v "$f" | tr -s ' ' '\n' | sed '/^$/d' |
-  awk '{v[NR]=$1} END {for (i=1;i<=5;i++) printf "%d\n", (v[i]+v[i+5])%4294967296}' | sort -u | wc -l)
-[ "$sums" = 1 ] || fail "the rows of the best-times file do not all check"
+rows_check "$f" || fail "the rows of the best-times file do not all check"
 echo "e2e flow: ok"

@@ -79,3 +79,12 @@ wait_exit() {  # wait_exit SECONDS
   done
   fail "the game did not end within $1 s"
 }
+
+# rows_check FILE: every row of the best-times file checks, i.e. time + check word is the
+# same constant in all five rows.
+rows_check() {
+  local sums
+  sums=$(od -An -t u4 -j 100 -N 40 -v "$1" | tr -s ' ' '\n' | sed '/^$/d' |
+    awk '{v[NR]=$1} END {for (i=1;i<=5;i++) printf "%d\n", (v[i]+v[i+5])%4294967296}' | sort -u | wc -l)
+  [ "$sums" = 1 ]
+}
