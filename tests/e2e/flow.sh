@@ -18,6 +18,10 @@ sleep 0.5
 shot framerate
 less_than 0.05 "$(framerate_shown "$WORK/framerate.png")" || fail "no frame-rate text after A, D and I"
 
+# Play past ten seconds, so that the clock has five characters.
+sleep 9
+shot longgame
+read -r _ _ b_long <<<"$(mean_rgb "$WORK/longgame.png" 24x46+654+0)"
 key F3
 # The picture's title shows; the rows are drawn over the backdrop below it.
 until_close besttimes "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x180+0+0
@@ -28,7 +32,9 @@ sleep 0.6
 shot newgame
 d=$(rmse "$WORK/newgame.png" "$WORK/besttimes.png")
 less_than 0.1 "$d" || fail "F2 did not start a new game"
-# The clock is back near 0.00: the cells of the two leading digits of "10.00" are empty.
+# The clock is back near 0.00: the cell of the tens digit is meadow again.
+read -r _ _ b_new <<<"$(mean_rgb "$WORK/newgame.png" 24x46+654+0)"
+[ "$b_new" -lt $((b_long - 15)) ] || fail "the clock did not start again (blue $b_long, then $b_new)"
 less_than 0.05 "$(framerate_shown "$WORK/newgame.png")" || fail "the frame rate went away after a restart"
 
 xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
