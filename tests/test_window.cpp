@@ -1,0 +1,92 @@
+// The real window on the dummy driver: a lost render device, the pointer at the corner,
+// the focus going away and coming back.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "gfx/display.h"
+#include "input/input.h"
+#include "platform/in.h"
+#include "platform/sys.h"
+
+namespace {
+
+int messages = 0;
+void countMessage(const char*) { messages++; }
+
+struct WindowFixture : ::testing::Test {
+  void SetUp() override {
+    messages = 0;
+    Sys_setMessageHook(countMessage);
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    ASSERT_EQ(xxxDDraw_init(16), 1);
+    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    input = InputState{};
+  }
+  void TearDown() override {
+    Input_release();
+    Display_release();
+    SDL_Quit();
+    Sys_setMessageHook(nullptr);
+  }
+  static void pushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+};
+
+uint16_t pixelAt(Surface* s, int x, int y) {
+  uint16_t* p;
+  int pitch;
+  EXPECT_EQ(Surface_lockPixels(s, &p, &pitch), 0);
+  const uint16_t v = p[y * (pitch / 2) + x];
+  Surface_unlockPixels(s);
+  return v;
+}
+
+TEST_F(WindowFixture, AFlipAfterTheRenderDeviceWasResetRemakesItsTextureAndSucceeds) {
+  SDL_Event e{};
+  e.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&e);
+  In_pumpEvents();
+  EXPECT_TRUE(Vid_deviceWasReset());
+  Puffer_leeren(backBuffer, 0x42);
+  EXPECT_EQ(Display_flip(), 1);
+  EXPECT_FALSE(Vid_deviceWasReset());
+  EXPECT_EQ(pixelAt(primarySurface, 799, 599), 0x0042);
+}
+
+TEST_F(WindowFixture, AtTheCornerOnlyTheLowerRightQuarterOfThePointerShows) {
+  Puffer_leeren(backBuffer, 0x42);
+  ASSERT_EQ(MousePointer_draw(backBuffer), 1);  // the pointer starts at (0, 0)
+  // The picture's centre pixel (10, 10) lands on the corner pixel; nothing wraps.
+  EXPECT_EQ(pixelAt(backBuffer, 0, 0), 0x0000);
+  EXPECT_EQ(pixelAt(backBuffer, 799, 599), 0x0042);
+  EXPECT_EQ(pixelAt(backBuffer, 10, 10), 0x0042);  // the picture's last drawn pixel is (19, 19)
+}
+
+TEST_F(WindowFixture, NothingIsHeldWhileTheFocusIsAwayAndReadingGoesOnWhenItComesBack) {
+  In_injectKey(DIK_UP, true);
+  In_injectMouse(30, 40);
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  In_pumpEvents();
+  In_injectKey(DIK_LEFT, true);  // a key seen while away is not held
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.forward + input.turnLeft, 0);
+  EXPECT_EQ(input.mouseX, 0);
+  EXPECT_EQ(messages, 0);
+
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  In_pumpEvents();
+  In_injectKey(DIK_UP, true);
+  In_injectMouse(30, 40);
+  EXPECT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.forward, 1);
+  EXPECT_EQ(input.mouseX, 30);
+  EXPECT_EQ(input.mouseY, 40);
+  EXPECT_EQ(messages, 0);
+}
+
+}  // namespace
