@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/display.h"
+#include "gfx/tests/surface_helpers.h"
 
 namespace {
 
@@ -10,23 +11,6 @@ struct Owned {
   explicit Owned(int w, int h) : s(Surface_new(w, h)) {}
   ~Owned() { Surface_free(s); }
 };
-
-uint16_t at(Surface* s, int x, int y) {
-  uint16_t* p;
-  int pitch;
-  EXPECT_EQ(Surface_lockPixels(s, &p, &pitch), 0);
-  const uint16_t v = p[y * (pitch / 2) + x];
-  Surface_unlockPixels(s);
-  return v;
-}
-
-void put(Surface* s, int x, int y, uint16_t v) {
-  uint16_t* p;
-  int pitch;
-  ASSERT_EQ(Surface_lockPixels(s, &p, &pitch), 0);
-  p[y * (pitch / 2) + x] = v;
-  Surface_unlockPixels(s);
-}
 
 TEST(Blit, SourceRectangleOutsideTheSourceFailsAndDrawsNothing) {
   Owned src(10, 10), dst(20, 20);
@@ -38,7 +22,7 @@ TEST(Blit, SourceRectangleOutsideTheSourceFailsAndDrawsNothing) {
     EXPECT_NE(Surface_copyRect(dst.s, &d, src.s, &r, false), 0);
   }
   for (int y = 0; y < 20; y++)
-    for (int x = 0; x < 20; x++) ASSERT_EQ(at(dst.s, x, y), 0);
+    for (int x = 0; x < 20; x++) ASSERT_EQ(pixelAt(dst.s, x, y), 0);
 }
 
 TEST(Blit, OnlyTheClippedSurfaceTakesADestinationPartlyOutside) {
@@ -51,43 +35,43 @@ TEST(Blit, OnlyTheClippedSurfaceTakesADestinationPartlyOutside) {
   const Rect s{0, 0, 10, 10};
   const Rect d{-5, 15, 5, 25};
   EXPECT_NE(Surface_copyRect(plain.s, &d, src.s, &s, false), 0);
-  EXPECT_EQ(at(plain.s, 0, 15), 0);
+  EXPECT_EQ(pixelAt(plain.s, 0, 15), 0);
   EXPECT_EQ(Surface_copyRect(clipped.s, &d, src.s, &s, false), 0);
-  EXPECT_EQ(at(clipped.s, 0, 15), 0xABCD);
-  EXPECT_EQ(at(clipped.s, 4, 19), 0xABCD);
-  EXPECT_EQ(at(clipped.s, 5, 19), 0);
-  EXPECT_EQ(at(clipped.s, 0, 14), 0);
+  EXPECT_EQ(pixelAt(clipped.s, 0, 15), 0xABCD);
+  EXPECT_EQ(pixelAt(clipped.s, 4, 19), 0xABCD);
+  EXPECT_EQ(pixelAt(clipped.s, 5, 19), 0);
+  EXPECT_EQ(pixelAt(clipped.s, 0, 14), 0);
 }
 
 TEST(Blit, KeyedCopySkipsExactlyTheKey) {
   Owned src(4, 1), dst(4, 1);
-  put(src.s, 0, 0, 0xFFFF);
-  put(src.s, 1, 0, 0xFFFE);
-  put(src.s, 2, 0, 0x0000);
-  put(src.s, 3, 0, 0x7FFF);
+  setPixel(src.s, 0, 0, 0xFFFF);
+  setPixel(src.s, 1, 0, 0xFFFE);
+  setPixel(src.s, 2, 0, 0x0000);
+  setPixel(src.s, 3, 0, 0x7FFF);
   Surface_setKeyValue(src.s, 0xFFFF);
   Surface_fillValue(dst.s, 0x1111);
   const Rect r{0, 0, 4, 1};
   ASSERT_EQ(Surface_copyRect(dst.s, &r, src.s, &r, true), 0);
-  EXPECT_EQ(at(dst.s, 0, 0), 0x1111);
-  EXPECT_EQ(at(dst.s, 1, 0), 0xFFFE);
-  EXPECT_EQ(at(dst.s, 2, 0), 0x0000);
-  EXPECT_EQ(at(dst.s, 3, 0), 0x7FFF);
+  EXPECT_EQ(pixelAt(dst.s, 0, 0), 0x1111);
+  EXPECT_EQ(pixelAt(dst.s, 1, 0), 0xFFFE);
+  EXPECT_EQ(pixelAt(dst.s, 2, 0), 0x0000);
+  EXPECT_EQ(pixelAt(dst.s, 3, 0), 0x7FFF);
   // The same surface copied without the key brings every pixel.
   ASSERT_EQ(Surface_copyRect(dst.s, &r, src.s, &r, false), 0);
-  EXPECT_EQ(at(dst.s, 0, 0), 0xFFFF);
+  EXPECT_EQ(pixelAt(dst.s, 0, 0), 0xFFFF);
 }
 
 TEST(ColourKey, WhiteAndBlackMatchTheirRgb565ValuesAndLeaveTheSurfaceAlone) {
   Owned s(3, 3);
-  put(s.s, 0, 0, 0x4321);
+  setPixel(s.s, 0, 0, 0x4321);
   EXPECT_EQ(Surface_colourMatch(s.s, 0xFFFFFF), 0xFFFFu);
   EXPECT_EQ(Surface_colourMatch(s.s, 0x000000), 0x0000u);
   EXPECT_EQ(Surface_colourMatch(s.s, 0x0000FF), 0xF800u);  // red sits in the low byte
   EXPECT_EQ(Surface_colourMatch(nullptr, 0xFFFFFF), CLR_INVALID);
   Surface_setColourKey(s.s, 0xFFFFFF);
   EXPECT_EQ(Surface_keyValue(s.s), 0xFFFFu);
-  EXPECT_EQ(at(s.s, 0, 0), 0x4321);
+  EXPECT_EQ(pixelAt(s.s, 0, 0), 0x4321);
 }
 
 TEST(Fill, OnlyTheLowEightBitsOfTheColourReachTheSurface) {
@@ -98,7 +82,7 @@ TEST(Fill, OnlyTheLowEightBitsOfTheColourReachTheSurface) {
   } cases[] = {{0xFF, 0x00FF}, {0x1FF, 0x00FF}, {0xFFFF, 0x00FF}, {0x100, 0x0000}, {0x42, 0x0042}};
   for (const auto& c : cases) {
     EXPECT_EQ(Puffer_leeren(s.s, c.colour), 1);
-    EXPECT_EQ(at(s.s, 1, 1), c.value) << std::hex << c.colour;
+    EXPECT_EQ(pixelAt(s.s, 1, 1), c.value) << std::hex << c.colour;
   }
 }
 
@@ -122,8 +106,8 @@ TEST(Bitmap, EmbeddedPicturesLoadAtTheirSizeAndAFilePathWorksToo) {
   Surface* loaded = Bitmap_load(path, 0, 0);
   std::remove(path);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(at(loaded, 0, 0), 0xFFFF);
-  EXPECT_EQ(at(loaded, 1, 0), 0xF800);
+  EXPECT_EQ(pixelAt(loaded, 0, 0), 0xFFFF);
+  EXPECT_EQ(pixelAt(loaded, 1, 0), 0xF800);
   Surface_release(loaded);
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "gfx/display.h"
+#include "gfx/tests/surface_helpers.h"
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/sys.h"
@@ -36,15 +37,6 @@ struct WindowFixture : ::testing::Test {
     SDL_PushEvent(&e);
   }
 };
-
-uint16_t pixelAt(Surface* s, int x, int y) {
-  uint16_t* p;
-  int pitch;
-  EXPECT_EQ(Surface_lockPixels(s, &p, &pitch), 0);
-  const uint16_t v = p[y * (pitch / 2) + x];
-  Surface_unlockPixels(s);
-  return v;
-}
 
 TEST_F(WindowFixture, AFlipAfterTheRenderDeviceWasResetRemakesItsTextureAndSucceeds) {
   SDL_Event e{};
