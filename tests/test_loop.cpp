@@ -1,11 +1,7 @@
 // The main loop headless: states, transitions, pacing, window close, shutdown.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
@@ -16,13 +12,8 @@
 namespace {
 
 struct LoopFixture : ::testing::Test {
-  std::string oldDir, dir;
+  harness::TempDir dir;
   void SetUp() override {
-    char buf[4096];
-    oldDir = getcwd(buf, sizeof buf);
-    char tmpl[] = "/tmp/walzenritt-loop-XXXXXX";
-    dir = mkdtemp(tmpl);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
     harness::install();
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     quitRequested = 0;
@@ -34,8 +25,6 @@ struct LoopFixture : ::testing::Test {
     startupComplete = 0;
     SDL_Quit();
     harness::uninstall();
-    EXPECT_EQ(chdir(oldDir.c_str()), 0);
-    std::system(("rm -rf " + dir).c_str());
   }
   // Holds a key for one iteration, then lets it go.
   void tap(SDL_Scancode code) {
@@ -96,9 +85,7 @@ TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
   Game_shutdown();
   startupComplete = 0;
   EXPECT_EQ(harness::slept, 7000u);
-  std::ifstream f("toptimelist.ttt", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.size(), 140u);
+  EXPECT_EQ(harness::readAll("toptimelist.ttt").size(), 140u);
   // Start-up again so that the fixture's shutdown has something to release.
   SDL_Init(SDL_INIT_EVENTS);
   ASSERT_EQ(Game_startup(nullptr), 1);
@@ -120,11 +107,7 @@ TEST_F(LoopFixture, ClosingTheWindowEndsTheLoopAfterThePassThatFollows) {
 
 // Start-up failures: no display, no sound device.
 TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
-  char tmpl[] = "/tmp/walzenritt-fail-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  char buf[4096];
-  const std::string oldDir = getcwd(buf, sizeof buf);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  harness::TempDir dir;
   { std::ofstream("toptimelist.ttt", std::ios::binary) << "not a table"; }
   harness::install();
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
@@ -135,12 +118,8 @@ TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
   EXPECT_EQ(harness::messages[0], "DDraw Fehler: CreateEx()");
   EXPECT_EQ(harness::messages[1], "xxxDDraw_init() Fehler");
   EXPECT_EQ(harness::slept, 7000u);
-  std::ifstream f("toptimelist.ttt", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, "not a table");
+  EXPECT_EQ(harness::readAll("toptimelist.ttt"), "not a table");
   harness::uninstall();
-  EXPECT_EQ(chdir(oldDir.c_str()), 0);
-  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST(StartupFailure, NoSoundDeviceEndsAfterTheEndPicture) {

@@ -8,6 +8,7 @@
 #include "loop_harness.h"
 
 TEST(Restarts, AHundredRestartsHoldTheSameSurfacesAndHeap) {
+  harness::TempDir dir;
   harness::install();
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
   quitRequested = 0;

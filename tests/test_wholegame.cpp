@@ -2,21 +2,14 @@
 // left driving; the game then shows the best times, takes a name and quits.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "app/game.h"
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
+#include "loop_harness.h"
 #include "replay/replay.h"
 
 TEST(WholeGame, TheBotWinsAndTheTimeIsEntered) {
-  char tmpl[] = "/tmp/walzenritt-whole-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  char buf[4096];
-  const std::string oldDir = getcwd(buf, sizeof buf);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  harness::TempDir dir;
   ASSERT_TRUE(replay::start());
 
   bool sawBestTimes = false;
@@ -36,6 +29,4 @@ TEST(WholeGame, TheBotWinsAndTheTimeIsEntered) {
   EXPECT_EQ(quitRequested, 1);
   EXPECT_STREQ(topTimeList.names[0], "BOT ");
   replay::stop();
-  EXPECT_EQ(chdir(oldDir.c_str()), 0);
-  std::system(("rm -rf " + dir).c_str());
 }
