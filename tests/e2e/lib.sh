@@ -17,14 +17,17 @@ fail() {
   echo "FAIL: $*" >&2
   import -window root "$OUT/failure-$(date +%s).png" 2>/dev/null
   cp "$WORK"/*.png "$OUT"/ 2>/dev/null
+  echo "--- the game's standard error:" >&2
+  cat "$WORK/stderr.txt" >&2 2>/dev/null
   exit 1
 }
 
 start_game() {
   (cd "$WORK" && exec "$GAME") 2>"$WORK/stderr.txt" &
   GAME_PID=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 200); do
     xdotool search --name '^Walzenritt$' >/dev/null 2>&1 && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
     sleep 0.1
   done
   xdotool search --name '^Walzenritt$' >/dev/null 2>&1 || fail "no window appeared"
