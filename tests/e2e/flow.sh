@@ -32,8 +32,15 @@ sleep 0.6
 shot newgame
 d=$(rmse "$WORK/newgame.png" "$WORK/besttimes.png")
 less_than 0.1 "$d" || fail "F2 did not start a new game"
-# The clock is back near 0.00: the cell of the tens digit is meadow again.
-read -r _ _ b_new <<<"$(mean_rgb "$WORK/newgame.png" 24x46+654+0)"
+# The clock is back near 0.00: the cell of the tens digit is meadow again. Cars drive
+# through that corner too, so the least blue of a few pictures counts.
+b_new=255
+for n in 1 2 3 4; do
+  shot "clock$n"
+  read -r _ _ b <<<"$(mean_rgb "$WORK/clock$n.png" 24x46+654+0)"
+  [ "$b" -lt "$b_new" ] && b_new=$b
+  sleep 0.4
+done
 [ "$b_new" -lt $((b_long - 15)) ] || fail "the clock did not start again (blue $b_long, then $b_new)"
 less_than 0.05 "$(framerate_shown "$WORK/newgame.png")" || fail "the frame rate went away after a restart"
 
