@@ -81,11 +81,11 @@ static void passPlaying() {
   gameState = BestTimes;
   for (int i = 0; i < CAR_COUNT; i++)
     if (cars[i].state == Driving) gameState = Playing;
-  if (gameState == BestTimes) TopTimeList_insert();
+  if (gameState == BestTimes) TopTimeList_insert(elapsedSeconds);
   if (input.quit) gameState = Quit;
   if (input.endRound) {
     elapsedSeconds = 999999.0;
-    TopTimeList_insert();
+    TopTimeList_insert(elapsedSeconds);
     gameState = BestTimes;
   }
 

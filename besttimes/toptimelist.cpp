@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game.h"
 #include "input/input.h"
 #include "sound/sound.h"
 
@@ -113,7 +112,7 @@ int TopTimeList_save() {
   return 1;
 }
 
-int TopTimeList_insert() {
+int TopTimeList_insert(double elapsedSeconds) {
   Input_update();
   Sound_loop(soundTurret, 0, 0, 0);
   Sound_loop(soundTracks, 0, 0, 0);

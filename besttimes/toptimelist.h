@@ -34,5 +34,7 @@ void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]);
 // timestamps 0.
 void TopTimeList_reset();
 int TopTimeList_save();
-int TopTimeList_insert();
+// Enters a finished game of `elapsedSeconds` (the loop's clock; 999999 for a game given
+// up, which beats no row): stops the tank's sounds and opens the new row's name entry.
+int TopTimeList_insert(double elapsedSeconds);
 int TopTimeList_show(Surface* target);

@@ -4,7 +4,7 @@
 
 // Millisecond tick count, 32-bit unsigned, wrapping like the old system counter.
 uint32_t Sys_ticks();
-// Sleeps the thread (only the end picture does this).
+// Sleeps the thread: the frame waits between passes and the end picture.
 void Sys_sleep(uint32_t ms);
 // Message box with the caption "Walzenritt" and an OK button, owned by the window
 // when there is one; the text always goes to standard error too.

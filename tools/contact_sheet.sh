@@ -1,16 +1,18 @@
 #!/bin/sh
 # Writes docs/contact_sheet.png: every generated picture of the game on one sheet,
 # plus the tank and the cars drawn over the meadow as the game draws them.
-# Usage: tools/contact_sheet.sh <builddir>   (after building the target walzenritt_assets)
+# Usage: sh tools/contact_sheet.sh [BUILD_DIR]   (build/test by default, as tools/test.sh
+# builds it; the target walzenritt_assets must have been built there)
 # Needs ImageMagick (convert, montage, identify).
 set -eu
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 <builddir>" >&2
+if [ $# -gt 1 ]; then
+    echo "usage: $0 [BUILD_DIR]" >&2
     exit 2
 fi
-assets="$1/generated/assets"
 repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$repo/build/test}
+assets="$build/generated/assets"
 out="$repo/docs/contact_sheet.png"
 if [ ! -f "$assets/BMP_STARTUP.bmp" ]; then
     echo "$0: no generated pictures in $assets (build the target walzenritt_assets first)" >&2

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "besttimes/toptimelist.h"
 #include "input/input.h"
 #include "platform/in.h"
@@ -195,10 +194,7 @@ class TopTimeInsert : public ::testing::Test {
     TopTimeList_reset();
     Sys_setMessageHook(swallow);  // no input devices here: the poll fails quietly
   }
-  void TearDown() override {
-    Sys_setMessageHook(nullptr);
-    elapsedSeconds = 0.0;
-  }
+  void TearDown() override { Sys_setMessageHook(nullptr); }
   static void swallow(const char*) {}
   void setTimes(const std::vector<int32_t>& t) {
     for (int i = 0; i < 5; ++i) topTimeList.times[i] = t[i];
@@ -228,8 +224,7 @@ TEST_F(TopTimeInsert, NewTimeTakesTheFirstRowItBeats) {
     TopTimeList_reset();
     setTimes(c.before);
     entryRow = entryCursor = 7;
-    elapsedSeconds = c.seconds;
-    EXPECT_EQ(TopTimeList_insert(), 1);
+    EXPECT_EQ(TopTimeList_insert(c.seconds), 1);
     EXPECT_EQ(times(), c.after) << c.what;
     EXPECT_EQ(entryRow, c.row) << c.what;
     EXPECT_EQ(entryCursor, c.cursor) << c.what;
@@ -243,8 +238,7 @@ TEST_F(TopTimeInsert, OnlyTheFirstFifteenBytesOfANameMove) {
     std::memset(topTimeList.names[j] + 15, 'a' + j, 5);
     topTimeList.times[j] = 100 * (j + 1);
   }
-  elapsedSeconds = 1.5;
-  TopTimeList_insert();
+  TopTimeList_insert(1.5);
   EXPECT_EQ(name(0), std::string(15, 'A') + "aaaaa");
   EXPECT_EQ(name(1), std::string(15, '\0') + "bbbbb");
   EXPECT_EQ(name(2), std::string(15, 'B') + "ccccc");
@@ -254,10 +248,8 @@ TEST_F(TopTimeInsert, OnlyTheFirstFifteenBytesOfANameMove) {
 
 TEST_F(TopTimeInsert, SecondInsertionInTheSameFrameClosesTheEntry) {
   std::memcpy(topTimeList.names[0], "OLD", 3);
-  elapsedSeconds = 20.0;
-  TopTimeList_insert();
-  elapsedSeconds = 999999.0;
-  TopTimeList_insert();
+  TopTimeList_insert(20.0);
+  TopTimeList_insert(999999.0);
   EXPECT_EQ(times(), (std::vector<int32_t>{2000, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY,
                                            TOPTIME_EMPTY}));
   EXPECT_EQ(name(0), padded(""));
@@ -285,8 +277,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
 
   In_injectKey(DIK_F3, true);
   In_injectKey(DIK_R, true);
-  elapsedSeconds = 30.0;
-  TopTimeList_insert();
+  TopTimeList_insert(30.0);
   EXPECT_EQ(input.endRound, 1);
   EXPECT_EQ(input.typedChar, 'R');
   EXPECT_FALSE(Voice_isPlaying(soundTurret));
