@@ -4,7 +4,7 @@
 set -e
 packages="cmake g++ make libsdl2-dev"
 if [ "$1" = "test" ]; then
-  packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils"
+  packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
 fi
 missing=""
 for p in $packages; do

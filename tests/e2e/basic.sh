@@ -17,6 +17,6 @@ read -r r g b <<<"$(mean_rgb "$WORK/playing.png" 60x60+20+300)"
 xdotool keydown Escape; sleep 0.3
 xdotool keyup Escape
 until_close end "$ASSETS/BMP_END.bmp" 0.03
-wait_exit 12
+end_game 12
 [ "$(stat -c %s "$WORK/toptimelist.ttt")" = 140 ] || fail "no 140-byte best-times file"
 echo "e2e basic: ok"

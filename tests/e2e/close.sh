@@ -1,6 +1,6 @@
 #!/bin/bash
-# Closing the window mid-game ends the program through the end picture; a damaged
-# best-times file is survived and mended.
+# Closing the window mid-game (under a window manager) ends the program through the end
+# picture; a damaged best-times file is survived and mended.
 . "$(dirname "$0")/lib.sh"
 
 # A damaged file: 60 bytes of junk, half a table.
@@ -9,10 +9,9 @@ start_game
 until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
 key Return
 sleep 1
-win=$(xdotool search --name '^Walzenritt$' | head -1)
-"$XCLOSE" "$win" || fail "could not ask the window to close"
+"$XCLOSE" "$(game_window)" || fail "could not ask the window to close"
 until_close end "$ASSETS/BMP_END.bmp" 0.03
-wait_exit 12
+end_game 12
 f="$WORK/toptimelist.ttt"
 [ "$(stat -c %s "$f")" = 140 ] || fail "the mended file is not 140 bytes"
 rows_check "$f" || fail "the mended rows do not all check"

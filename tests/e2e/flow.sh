@@ -45,7 +45,7 @@ done
 less_than 0.05 "$(framerate_shown "$WORK/newgame.png")" || fail "the frame rate went away after a restart"
 
 xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
-wait_exit 12
+end_game 12
 f="$WORK/toptimelist.ttt"
 [ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is not 140 bytes"
 # Every row checks: time + check word is the same constant in all five rows.
