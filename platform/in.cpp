@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/snd.h"
 #include "platform/vid.h"
 #include "platform/vid_internal.h"
 
@@ -103,6 +104,10 @@ bool In_pumpEvents() {
         if (b >= 0) buttonState[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
         break;
       }
+      case SDL_AUDIODEVICEADDED:
+      case SDL_AUDIODEVICEREMOVED:
+        Snd_deviceEvent(e.type == SDL_AUDIODEVICEREMOVED, e.adevice.which, e.adevice.iscapture != 0);
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         Vid_deviceReset();

@@ -96,22 +96,29 @@ int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format, uint32
   return 1;
 }
 
-SoundBuffer Sound_load(void*, const char* resourceName) {
-  SoundBuffer sound = nullptr;
-  const Resource* r = Res_find(resourceName);
+SoundBuffer Sound_fromImage(const uint8_t* image, size_t size) {
   const uint8_t *fmt = nullptr, *samples = nullptr;
   uint32_t fmtBytes = 0, sampleBytes = 0;
-  if (!r || !Wave_parse(r->data, r->size, &fmt, &fmtBytes, &samples, &sampleBytes)) {
+  if (!Wave_parse(image, size, &fmt, &fmtBytes, &samples, &sampleBytes)) {
     Sys_debug("Could not get wave resource!\n");
-  } else if (fmtBytes >= 16 && le16(fmt) == 1 && sampleBytes > 0) {
-    // PCM only, as the device's buffers take it; converted once to the device's format.
-    sound = Voice_create(le16(fmt + 2), le32(fmt + 4), le16(fmt + 14), samples, sampleBytes);
+    return nullptr;
   }
+  // PCM only, as the device's buffers take it; converted once to the device's format.
+  if (fmtBytes < 16 || le16(fmt) != 1 || sampleBytes == 0) return nullptr;
+  return Voice_create(le16(fmt + 2), le32(fmt + 4), le16(fmt + 14), samples, sampleBytes);
+}
+
+SoundBuffer Sound_load(void*, const char* resourceName) {
+  const Resource* r = Res_find(resourceName);
+  SoundBuffer sound = nullptr;
+  if (!r) Sys_debug("Could not get wave resource!\n");
+  else sound = Sound_fromImage(r->data, r->size);
   if (!sound) Sys_debug("Could not load sound buffer!\n");
   return sound;
 }
 
 void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume) {
+  Snd_retry();  // a lost device is looked for again now and then
   if (!sound) return;
   Voice_setPan(sound, pan);
   Voice_setVolume(sound, volume);
@@ -119,6 +126,7 @@ void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume) {
 }
 
 void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on) {
+  Snd_retry();
   if (!sound) return;
   if (on) {
     if (Voice_isLooping(sound)) return;

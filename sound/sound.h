@@ -17,6 +17,8 @@ extern SoundBuffer soundHemp;       // WAV_HANF
 int DSound_initialisieren(void* window);
 void DSound_freigeben();
 SoundBuffer Sound_load(void* device, const char* resourceName);
+// The voice of one WAVE image in memory: parsed, checked (PCM, 8 or 16 bits) and converted.
+SoundBuffer Sound_fromImage(const uint8_t* image, size_t size);
 // Finds "fmt " and "data" in a RIFF WAVE image of `size` bytes. 1 when both were found
 // and lie wholly inside the image; formatBytes may be null.
 int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format, uint32_t* formatBytes,

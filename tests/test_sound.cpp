@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "platform/in.h"
 #include "platform/snd.h"
+#include "platform/sys.h"
 #include "sound/sound.h"
 
 namespace {
@@ -79,47 +83,57 @@ TEST(WaveParse, EveryEmbeddedSoundParses) {
   EXPECT_EQ(Sound_load(nullptr, "WAV_NOTHING"), nullptr);
 }
 
-// A voice of `frames` stereo frames at the mixer's own rate, every sample at full level.
+// Voices on the mixer, fed by hand at a rate of 22050 Hz.
 struct MixerFixture : ::testing::Test {
-  std::vector<uint8_t> samples;
-  Voice* v = nullptr;
-  void SetUp() override {
-    Snd_setFormatForTests(22050);
-    samples.assign(2 * 100, 255);
-    v = Voice_create(2, 22050, 8, samples.data(), (uint32_t)samples.size());
-    ASSERT_NE(v, nullptr);
+  std::vector<Voice*> voices;
+  void SetUp() override { Snd_setFormatForTests(22050); }
+  void TearDown() override {
+    for (Voice* v : voices) Voice_free(v);
+    Snd_stats(true);
   }
-  void TearDown() override { Voice_free(v); }
+  // A stereo 8-bit voice; every sample at full level unless given.
+  Voice* voice(uint32_t rate = 22050, uint32_t frames = 100, std::vector<uint8_t> s = {}) {
+    if (s.empty()) s.assign(2 * (size_t)frames, 255);
+    Voice* v = Voice_create(2, rate, 8, s.data(), (uint32_t)s.size());
+    if (v) voices.push_back(v);
+    return v;
+  }
   std::vector<int16_t> mix(int frames) {
     std::vector<int16_t> out(2 * (size_t)frames);
     Snd_mix(out.data(), frames);
     return out;
   }
+  // The level once the limiter's look-ahead has passed.
+  int16_t settled() { return mix(Snd_latencyFrames() + 1).end()[-2]; }
 };
 
+// 8-bit 255 is 32512 in 16 bits; one sound at full level plays 3 dB below that.
+const double kOneSound = 32512 * 0.70794578;
+
 TEST_F(MixerFixture, OneVoicePerSoundAndAFinishedOneShotStartsAgain) {
-  const int16_t full = mix(1)[0];  // nothing plays yet
-  EXPECT_EQ(full, 0);
+  Voice* v = voice();
+  EXPECT_EQ(settled(), 0);  // nothing plays yet
   Voice_play(v, false);
-  const int16_t once = mix(10)[0];
-  EXPECT_GT(once, 30000);
+  mix(10);
   Voice_play(v, false);  // playing already: goes on, no second copy
-  EXPECT_EQ(mix(1)[0], once);
+  mix(1);
   EXPECT_EQ(Voice_position(v), 11u);
+  EXPECT_NEAR(settled(), kOneSound, 1);
   mix(200);
   EXPECT_FALSE(Voice_isPlaying(v));
-  EXPECT_EQ(mix(1)[0], 0);
+  EXPECT_EQ(settled(), 0);
   Voice_play(v, false);
   EXPECT_EQ(Voice_position(v), 0u);
-  EXPECT_EQ(mix(1)[0], once);
+  EXPECT_NEAR(settled(), kOneSound, 1);
 }
 
 TEST_F(MixerFixture, AStoppedLoopKeepsItsPositionAndWrapsAtTheEnd) {
+  Voice* v = voice();
   Voice_play(v, true);
   mix(60);
   Voice_stop(v);
   EXPECT_EQ(Voice_position(v), 60u);
-  EXPECT_EQ(mix(5)[0], 0);
+  EXPECT_EQ(settled(), 0);
   Voice_play(v, true);
   EXPECT_TRUE(Voice_isLooping(v));
   mix(70);
@@ -128,17 +142,145 @@ TEST_F(MixerFixture, AStoppedLoopKeepsItsPositionAndWrapsAtTheEnd) {
 }
 
 TEST_F(MixerFixture, VolumeAndPanAreHundredthsOfADecibel) {
+  Voice* v = voice();
   Voice_play(v, true);
-  const double full = mix(1)[0];
+  const double full = settled();
   Voice_setVolume(v, -2000);  // -20 dB: a tenth
+  mix(Snd_latencyFrames());
   std::vector<int16_t> out = mix(1);
   EXPECT_NEAR(out[0] / full, 0.1, 0.001);
   EXPECT_NEAR(out[1] / full, 0.1, 0.001);
   Voice_setVolume(v, 0);
   Voice_setPan(v, 1000);  // right: the left channel goes down by 10 dB
+  mix(Snd_latencyFrames());
   out = mix(1);
   EXPECT_NEAR(out[0] / full, std::pow(10.0, -0.5), 0.001);
   EXPECT_EQ(out[1], (int16_t)full);
+}
+
+// Full-scale sine waves on up to seven voices at once: the output never clips and stays
+// within 1 dB of full scale, and the limiter only turns the level down smoothly (the
+// gain it applies changes by no more than its ramp allows from one frame to the next),
+// where clipping would flatten the waves' tops.
+TEST_F(MixerFixture, FullScaleSoundsNeverClipAndTheLimiterGlides) {
+  const int period = 50;  // 441 Hz
+  std::vector<uint8_t> sine(2 * 22050);
+  for (size_t i = 0; i < sine.size(); i++)
+    sine[i] = (uint8_t)std::lround(128 + 127 * std::sin(2 * M_PI * (double)(i / 2) / period));
+  const double ceiling = 32767 * 0.89125094;
+  for (int count : {1, 2, 7}) {
+    for (int k = 0; k < count; k++) Voice_play(voice(22050, 0, sine), true);
+    const int latency = Snd_latencyFrames();
+    const std::vector<int16_t> out = mix(22050);
+    int peak = 0;
+    double lowest = 1, steepest = 0, lastGain = -1;
+    int last = 0;
+    for (int i = latency; i < 22050; i++) {
+      peak = std::max(peak, std::abs((int)out[2 * i]));
+      const double in = count * 256.0 * (sine[2 * (i - latency)] - 128) * 0.70794578;
+      if (std::fabs(in) < 4000) continue;
+      const double gain = out[2 * i] / in;
+      lowest = std::min(lowest, gain);
+      if (lastGain >= 0) steepest = std::max(steepest, std::fabs(gain - lastGain) / (i - last));
+      lastGain = gain;
+      last = i;
+    }
+    EXPECT_LE(peak, ceiling + 0.5) << count << " voices";
+    EXPECT_GT(peak, ceiling * (count == 1 ? 0.75 : 0.97)) << count << " voices";
+    EXPECT_NEAR(lowest, std::min(1.0, ceiling / (count * 127 * 256 * 0.70794578)), 0.02) << count << " voices";
+    EXPECT_LT(steepest, 1.5 / latency) << count << " voices";
+    const SndStats stats = Snd_stats(true);
+    EXPECT_EQ(stats.framesLimited > 0, count > 1) << count << " voices";
+    for (Voice* v : voices) Voice_free(v);
+    voices.clear();
+    Snd_setFormatForTests(22050);  // the limiter starts afresh
+  }
+}
+
+// However short and fast a sound is against the device's rate, its play position stays
+// inside it (AddressSanitizer sees any read past the samples).
+TEST_F(MixerFixture, PositionsStayInsideEverySound) {
+  const struct {
+    int deviceRate;
+    uint32_t rate, frames;
+    bool looping;
+  } cases[] = {
+      {44100, 176400, 2, true}, {44100, 176400, 1, true},  {8000, 384000, 3, true},
+      {48000, 8000, 1, true},   {22050, 22050, 1, true},   {44100, 384000, 2, false},
+      {44100, 176400, 7, false}, {8000, 1, 1, true},        {44100, 44100, 5, false},
+  };
+  for (const auto& c : cases) {
+    Snd_setFormatForTests(c.deviceRate);
+    Voice* v = voice(c.rate, c.frames);
+    ASSERT_NE(v, nullptr);
+    Voice_play(v, c.looping);
+    for (int n : {1, 2, 3, 1000, 4097}) {
+      mix(n);
+      EXPECT_LT(Voice_position(v), c.looping ? c.frames : c.frames + 1) << c.rate << " Hz";
+    }
+    EXPECT_EQ(Voice_isPlaying(v), c.looping) << c.rate << " Hz, " << c.frames << " frames";
+    Voice_stop(v);
+    Voice_play(v, c.looping);  // starts again inside the sound
+    mix(3);
+    EXPECT_LT(Voice_position(v), c.frames + (c.looping ? 0 : 1)) << c.rate << " Hz";
+    Voice_free(v);
+    voices.clear();
+  }
+}
+
+uint32_t fakeNow = 5000;
+uint32_t fakeClock() { return fakeNow; }
+
+void deviceEvent(Uint32 type, uint32_t which) {
+  SDL_Event e{};
+  e.type = type;
+  e.adevice.type = type;
+  e.adevice.which = which;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  In_pumpEvents();
+}
+
+// The device goes away mid-game (SDL reports it removed): the game goes on silently with
+// every voice where it was; when a device comes back the music and loops go on from there,
+// and a one-shot started meanwhile is not played late. Without word of a new device the
+// default one is tried again every two seconds.
+TEST(LostDevice, IsSurvivedAndTheLoopsGoOnWhereTheyWere) {
+  Sys_setClock(fakeClock);
+  ASSERT_TRUE(Snd_open());
+  std::vector<uint8_t> samples(2 * 441000, 200);
+  Voice* music = Voice_create(2, 44100, 8, samples.data(), (uint32_t)samples.size());
+  Voice* shot = Voice_create(2, 44100, 8, samples.data(), 2000);
+  Voice_play(music, true);
+  SDL_Delay(100);  // the device plays a little
+  for (int round = 0; round < 2; round++) {
+    deviceEvent(SDL_AUDIODEVICEREMOVED, Snd_deviceId() + 1);  // another device: nothing happens
+    ASSERT_TRUE(Snd_isOpen());
+    deviceEvent(SDL_AUDIODEVICEREMOVED, Snd_deviceId());
+    EXPECT_FALSE(Snd_isOpen());
+    const uint32_t where = Voice_position(music);
+    Voice_play(shot, false);
+    Sound_loop(music, 0, 0, 1);  // the game's calls go on, silently
+    SDL_Delay(100);
+    EXPECT_EQ(Voice_position(music), where) << "nothing plays while there is no device";
+    if (round == 0) {
+      deviceEvent(SDL_AUDIODEVICEADDED, 0);
+    } else {
+      fakeNow += 1999;
+      Snd_retry();
+      EXPECT_FALSE(Snd_isOpen());
+      fakeNow += 1;
+      Snd_retry();
+    }
+    ASSERT_TRUE(Snd_isOpen()) << "round " << round;
+    EXPECT_TRUE(Voice_isLooping(music));
+    EXPECT_FALSE(Voice_isPlaying(shot));
+    EXPECT_GE(Voice_position(music), where);
+    EXPECT_LT(Voice_position(music), where + 44100) << "goes on from where it was";
+  }
+  Voice_free(shot);
+  Voice_free(music);
+  Snd_close();
+  Sys_setClock(nullptr);
 }
 
 }  // namespace
