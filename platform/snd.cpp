@@ -48,7 +48,7 @@ static void unlock() {
 // low enough when the peak plays; it then recovers over about 100 ms.
 
 static const float kHeadroom = 0.70794578f;          // -3 dB
-static const float kCeiling = 32767.f * 0.89125094f;  // -1 dBFS
+static const float kCeiling = 29200.f;  // just below -1 dBFS
 static const int kMaxLook = 512;
 
 static struct {
@@ -102,7 +102,7 @@ static void limit(const float* in, int16_t* out, int n) {
     }
     // `at` now holds the oldest frame of the window: the one that plays now.
     const float gain = std::fmin(1.f, (float)(lim.envSum / look));
-    if (gain < 0.9999f) lim.stats.framesLimited++;
+    if (gain < 0.98855f) lim.stats.framesLimited++;  // by more than 0.1 dB
     if (gain < lim.stats.minGain) lim.stats.minGain = gain;
     float ol = lim.inL[at] * gain, orr = lim.inR[at] * gain;
     // Never reached, but an integer sample must never wrap.

@@ -42,7 +42,7 @@ int Snd_rate();  // the device's rate (the rate the mixer steps at)
 
 // What the limiter did since the last reset: the loudest frame that reached it (in full
 // scale, 1.0 = clipping without the limiter), the lowest gain it applied, and how many
-// frames it turned down.
+// frames it turned down by more than 0.1 dB.
 struct SndStats {
   float peakIn;
   float minGain;

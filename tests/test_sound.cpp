@@ -167,7 +167,7 @@ TEST_F(MixerFixture, FullScaleSoundsNeverClipAndTheLimiterGlides) {
   std::vector<uint8_t> sine(2 * 22050);
   for (size_t i = 0; i < sine.size(); i++)
     sine[i] = (uint8_t)std::lround(128 + 127 * std::sin(2 * M_PI * (double)(i / 2) / period));
-  const double ceiling = 32767 * 0.89125094;
+  const double ceiling = 29200;  // -1 dBFS
   for (int count : {1, 2, 7}) {
     for (int k = 0; k < count; k++) Voice_play(voice(22050, 0, sine), true);
     const int latency = Snd_latencyFrames();

@@ -16,6 +16,10 @@ constexpr int kRate = 16000;
 constexpr int kSamples = 2424790;
 constexpr int kBars = 80;
 constexpr int kStepsPerBar = 16;
+constexpr double kRmsDb = -21.5;  // the music's level, full scale 0 dB
+constexpr double kKnee = 0.32;    // soft rounding of peaks from here...
+constexpr double kPeak = 0.42;    // ...to at most this level (-7.5 dBFS)
+constexpr float kAirLift = 0.5f;  // the band above 2 kHz, lifted by about 3.5 dB
 
 enum class BassStyle { Pump, RootFifth, Quarter, Eighths };
 enum class DrumStyle { IntroSoft, IntroFull, Rock, HalfTime, Build, None };
@@ -209,9 +213,11 @@ void playNote(Mixer& m, Voice voice, double startStep, double lengthSteps, doubl
                 v = pulse(phase, fi / kRate, 0.125);
                 break;
             case Voice::Bass: {
+                // Few fundamentals, many overtones: the bass line is heard through its
+                // harmonics on speakers that cannot move air below 100 Hz.
                 env *= 0.75 + 0.25 * std::exp(-t / 0.05);
                 double tri = 4 * std::fabs(phase - 0.5) - 1;
-                v = 0.8 * tri + 0.25 * pulse(phase, fi / kRate, 0.5);
+                v = 0.35 * tri + 0.55 * pulse(phase, fi / kRate, 0.3);
                 break;
             }
         }
@@ -221,7 +227,7 @@ void playNote(Mixer& m, Voice voice, double startStep, double lengthSteps, doubl
     }
 }
 
-enum class Drum { Kick, Snare, Hat, OpenHat, Crash };
+enum class Drum { Kick, Snare, Hat, OpenHat, Crash, Shaker };
 
 void playDrum(Mixer& m, Drum d, double step, double gain, Rng& rng) {
     const long start = static_cast<long>(step * m.stepSamples);
@@ -232,11 +238,13 @@ void playDrum(Mixer& m, Drum d, double step, double gain, Rng& rng) {
         case Drum::Hat: len = 0.05; break;
         case Drum::OpenHat: len = 0.16; break;
         case Drum::Crash: len = 1.4; break;
+        case Drum::Shaker: len = 0.06; break;
     }
     const long n = static_cast<long>(len * kRate);
     Biquad snareBp = makeFilter(FilterType::BandPass, 1900, 0.7, kRate);
     Biquad hatHp = makeFilter(FilterType::HighPass, 5500, 0.7, kRate);
     Biquad crashHp = makeFilter(FilterType::HighPass, 3500, 0.6, kRate);
+    Biquad clickBp = makeFilter(FilterType::BandPass, 2500, 0.8, kRate);
     double phase = 0;
     for (long i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / kRate;
@@ -244,9 +252,11 @@ void playDrum(Mixer& m, Drum d, double step, double gain, Rng& rng) {
         double v = 0;
         switch (d) {
             case Drum::Kick: {
-                double f = 46 + 120 * std::exp(-t / 0.025);
+                // A punchy kick with a beater click rather than a long sub boom.
+                double f = 62 + 150 * std::exp(-t / 0.02);
                 phase += f / kRate;
-                v = std::sin(kTwoPi * phase) * std::exp(-t / 0.09) + 0.3 * whiteNoise(rng) * std::exp(-t / 0.003);
+                v = std::sin(kTwoPi * phase) * std::exp(-t / 0.06) +
+                    2.0 * clickBp.run(whiteNoise(rng)) * std::min(1.0, t / 0.0015) * std::exp(-t / 0.006);
                 break;
             }
             case Drum::Snare: {
@@ -263,6 +273,9 @@ void playDrum(Mixer& m, Drum d, double step, double gain, Rng& rng) {
                 break;
             case Drum::Crash:
                 v = crashHp.run(whiteNoise(rng)) * std::exp(-t / 0.45);
+                break;
+            case Drum::Shaker:
+                v = hatHp.run(whiteNoise(rng)) * std::min(1.0, t / 0.01) * std::exp(-t / 0.02);
                 break;
         }
         m.add(start + i, v * gain * fade);
@@ -335,7 +348,7 @@ Sound makeMusic() {
             if (sec.crash && b == 0) playDrum(band, Drum::Crash, s0, 0.2, rng);
             switch (sec.drums) {
                 case DrumStyle::IntroSoft:
-                    for (int k = 0; k < 16; k += 2) playDrum(band, Drum::Hat, s0 + k, 0.12, rng);
+                    for (int k = 0; k < 16; k += 2) playDrum(band, Drum::Hat, s0 + k, 0.18, rng);
                     playDrum(band, Drum::Kick, s0, 0.6, rng);
                     playDrum(band, Drum::Kick, s0 + 8, 0.6, rng);
                     if (b >= 2) {
@@ -347,7 +360,8 @@ Sound makeMusic() {
                     break;
                 case DrumStyle::IntroFull:
                 case DrumStyle::Rock:
-                    for (int k = 0; k < 16; k += 2) playDrum(band, k == 14 ? Drum::OpenHat : Drum::Hat, s0 + k, 0.13, rng);
+                    for (int k = 0; k < 16; k += 2) playDrum(band, k == 14 ? Drum::OpenHat : Drum::Hat, s0 + k, 0.2, rng);
+                    for (int k = 1; k < 16; k += 2) playDrum(band, Drum::Shaker, s0 + k, 0.1, rng);
                     playDrum(band, Drum::Kick, s0, 0.65, rng);
                     playDrum(band, Drum::Kick, s0 + 8, 0.65, rng);
                     playDrum(band, Drum::Kick, s0 + 10, 0.5, rng);
@@ -357,7 +371,8 @@ Sound makeMusic() {
                         for (int k = 13; k < 16; ++k) playDrum(band, Drum::Snare, s0 + k, 0.3, rng);
                     break;
                 case DrumStyle::HalfTime:
-                    for (int k = 0; k < 16; k += 2) playDrum(band, Drum::Hat, s0 + k, 0.12, rng);
+                    for (int k = 0; k < 16; k += 2) playDrum(band, Drum::Hat, s0 + k, 0.18, rng);
+                    for (int k = 1; k < 16; k += 2) playDrum(band, Drum::Shaker, s0 + k, 0.08, rng);
                     playDrum(band, Drum::Kick, s0, 0.65, rng);
                     playDrum(band, Drum::Kick, s0 + 10, 0.55, rng);
                     playDrum(band, Drum::Snare, s0 + 8, 0.42, rng);
@@ -395,9 +410,28 @@ Sound makeMusic() {
     Sound s = makeSound(1, kRate, kSamples);
     std::vector<float>& out = s.channel[0];
     for (long i = 0; i < kSamples; ++i) out[i] = band.buf[i] + 0.75f * lead.buf[i] + 0.35f * (wet[i] - lead.buf[i]);
+
+    // Mastered for small speakers: no DC and little below 100 Hz (a high-pass), a lift
+    // above 2 kHz (the high band added back on top), nothing near the top of the band.
+    filterLoop(out, makeFilter(FilterType::HighPass, 85, 0.7, kRate));
+    std::vector<float> air = out;
+    filterLoop(air, makeFilter(FilterType::HighPass, 2200, 0.7, kRate));
+    for (long i = 0; i < kSamples; ++i) out[i] += kAirLift * air[i];
     filterLoop(out, makeFilter(FilterType::LowPass, 6500, 0.7, kRate));
-    // gentle limiting: scale the peak to 1, then soft-clip the loudest moments
-    normalise(s.channel, 1.25);
-    for (float& v : out) v = static_cast<float>(std::tanh(v) * 0.93);
+    double mean = 0;
+    for (float v : out) mean += v;
+    mean /= kSamples;
+    for (float& v : out) v = static_cast<float>(v - mean);
+
+    // The level: the music sits well below the shots and explosions. Scaled to its RMS
+    // level, then the few loudest moments are rounded off softly below the peak level.
+    double power = 0;
+    for (float v : out) power += static_cast<double>(v) * v;
+    const double gain = std::pow(10.0, kRmsDb / 20) / std::sqrt(power / kSamples);
+    for (float& v : out) {
+        const double x = v * gain, a = std::fabs(x);
+        const double y = a <= kKnee ? a : kKnee + (kPeak - kKnee) * std::tanh((a - kKnee) / (kPeak - kKnee));
+        v = static_cast<float>(x < 0 ? -y : y);
+    }
     return s;
 }

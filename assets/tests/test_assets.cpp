@@ -526,7 +526,8 @@ TEST(Sounds, AreAudibleAndEndCleanly) {
         const size_t frames = data->size / c.channels;
         int peak = 0;
         for (size_t i = 0; i < data->size; ++i) peak = std::max(peak, std::abs(s[i] - 128));
-        EXPECT_GT(peak, 64) << c.name << " is too quiet";
+        // The music is mastered well below the effects.
+        EXPECT_GT(peak, std::string(c.name) == "WAV_MUSIC" ? 24 : 64) << c.name << " is too quiet";
         for (int ch = 0; ch < c.channels; ++ch) {
             auto at = [&](size_t i) { return static_cast<int>(s[i * c.channels + ch]); };
             if (c.loops) {
@@ -539,6 +540,69 @@ TEST(Sounds, AreAudibleAndEndCleanly) {
             }
         }
     }
+}
+
+// Power spectrum of a mono signal, averaged over blocks of 4096 with a Hann window.
+std::vector<double> spectrum(const std::vector<double>& x) {
+    const size_t n = 4096;
+    std::vector<double> power(n / 2 + 1, 0.0);
+    for (size_t start = 0; start + n <= x.size(); start += n) {
+        std::vector<double> re(n), im(n, 0.0);
+        for (size_t i = 0; i < n; ++i) re[i] = x[start + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / n));
+        for (size_t i = 1, j = 0; i < n; ++i) {  // bit reversal
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j |= bit;
+            if (i < j) std::swap(re[i], re[j]), std::swap(im[i], im[j]);
+        }
+        for (size_t len = 2; len <= n; len <<= 1) {
+            const double a = -2 * M_PI / len;
+            for (size_t i = 0; i < n; i += len)
+                for (size_t k = 0; k < len / 2; ++k) {
+                    const double wr = std::cos(a * k), wi = std::sin(a * k);
+                    const size_t p = i + k, q = p + len / 2;
+                    const double tr = re[q] * wr - im[q] * wi, ti = re[q] * wi + im[q] * wr;
+                    re[q] = re[p] - tr, im[q] = im[p] - ti;
+                    re[p] += tr, im[p] += ti;
+                }
+        }
+        for (size_t k = 0; k <= n / 2; ++k) power[k] += re[k] * re[k] + im[k] * im[k];
+    }
+    return power;
+}
+
+// The music is for laptop speakers too: no DC offset, at most a quarter of its energy
+// below 100 Hz (where small speakers give nothing), a clear part above 2 kHz, and
+// mastered well below full scale, under the effects.
+TEST(Sounds, MusicSuitsSmallSpeakers) {
+    Wave w = loadWave("WAV_MUSIC");
+    const Chunk* data = findChunk(w, "data");
+    ASSERT_TRUE(data);
+    std::vector<double> x(data->size);
+    double mean = 0, sumSquares = 0, peak = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = (w.bytes[data->body + i] - 128) / 128.0;
+        mean += x[i];
+        sumSquares += x[i] * x[i];
+        peak = std::max(peak, std::fabs(x[i]));
+    }
+    mean /= x.size();
+    EXPECT_LT(std::fabs(mean), 0.002) << "DC offset";
+    const std::vector<double> p = spectrum(x);
+    double total = 0, low = 0, high = 0;
+    for (size_t k = 0; k < p.size(); ++k) {
+        const double hz = k * 16000.0 / 4096;
+        total += p[k];
+        if (hz < 100) low += p[k];
+        if (hz > 2000) high += p[k];
+    }
+    EXPECT_LE(low / total, 0.25) << "energy below 100 Hz";
+    EXPECT_GE(high / total, 0.10) << "energy above 2 kHz";
+    const double rmsDb = 10 * std::log10(sumSquares / x.size()), peakDb = 20 * std::log10(peak);
+    EXPECT_NEAR(rmsDb, -21.5, 1.5);
+    EXPECT_LT(peakDb, -6);
+    std::printf("music: DC %.4f, below 100 Hz %.1f%%, above 2 kHz %.1f%%, RMS %.1f dBFS, peak %.1f dBFS\n", mean,
+                100 * low / total, 100 * high / total, rmsDb, peakDb);
 }
 
 // ------------------------------------------------------------------ the generator

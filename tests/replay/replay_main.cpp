@@ -3,6 +3,9 @@
 //   walzenritt_replay record DIR   plays the bot, writes DIR/game.rec and DIR/game.summary
 //   walzenritt_replay check DIR    plays DIR/game.rec and compares the end with DIR/game.summary
 //   walzenritt_replay shots DIR OUT plays DIR/game.rec and saves pictures of the screens to OUT
+//   walzenritt_replay mix DIR OUT   plays DIR/game.rec through the real mixer offline and writes
+//                                   its levels (sound_levels.txt, .bmp) and the mix (mix.wav) to
+//                                   OUT; fails on a clipped sample or a peak above -1 dBFS
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "game/cars.h"
 #include "game/explosion.h"
 #include "gfx/display.h"
+#include "mixdown.h"
 #include "replay.h"
 
 // Pictures of the recorded game for the documentation: the title, a battle with an
@@ -41,6 +45,34 @@ static int takeShots(const std::vector<replay::PassInput>& passes, const std::st
   }
   if (!battle || !names) std::fprintf(stderr, "the recording has no battle or no name entry to show\n");
   return rc || !battle || !names;
+}
+
+static bool writeFile(const std::string& path, const std::string& text);
+
+// The whole game three times through the mixer: everything, the music alone, the shots
+// and explosions alone.
+static int mixLevels(const std::vector<replay::PassInput>& passes, const std::string& out) {
+  replay::Mixdown all, music, shots;
+  if (!replay::mixGame(passes, replay::Part::All, &all) ||
+      !replay::mixGame(passes, replay::Part::Music, &music) ||
+      !replay::mixGame(passes, replay::Part::ShotsAndExplosions, &shots)) {
+    std::fprintf(stderr, "the recorded game did not play to its end\n");
+    return 1;
+  }
+  const replay::Levels levels = replay::measure(all, music, shots);
+  const std::string text = replay::report(levels, all);
+  std::printf("%s", text.c_str());
+  int rc = 0;
+  if (!writeFile(out + "/sound_levels.txt", text) || !replay::writeWave(all, out + "/mix.wav") ||
+      !replay::plotLevels(all, music, shots, out + "/sound_levels.bmp")) {
+    std::fprintf(stderr, "cannot write to %s\n", out.c_str());
+    rc = 1;
+  }
+  if (levels.clipped > 0 || levels.peakDb > -1.0) {
+    std::printf("the mix clips or peaks above -1 dBFS\n");
+    rc = 1;
+  }
+  return rc;
 }
 
 static bool readFile(const std::string& path, std::string* out) {
@@ -79,6 +111,15 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/walzenritt-replay-XXXXXX";
   const char* work = mkdtemp(tmpl);
   if (!work || chdir(work) != 0) return 2;
+  if (mode == "mix" && !shotsDir.empty()) {
+    std::string rec;
+    std::vector<replay::PassInput> passes;
+    int rc = 1;
+    if (readFile(dir + "/game.rec", &rec) && replay::parse(rec, &passes)) rc = mixLevels(passes, shotsDir);
+    std::remove("toptimelist.ttt");
+    if (chdir("/") == 0) rmdir(work);
+    return rc;
+  }
   if (!replay::start()) {
     std::fprintf(stderr, "the game did not start\n");
     return 1;
