@@ -1,13 +1,32 @@
-// fuzz_wave.cpp -- WAVE images from outside: the parser must never read past the image
+// fuzz_wave.cpp -- WAVE images from outside, through the whole sound path: the parser, the
+// format checks, the voice with its conversion, and the mixer stepping through the voice
+// looped and once, at a device rate the input picks. Nothing may read past the image or
+// the converted samples.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/snd.h"
+#include "platform/sys.h"
 #include "sound/sound.h"
 
+static void quiet(const char*) {}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Sys_setDebugHook(quiet);  // a line per rejected image would drown the fuzzer
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A copy of exactly `size` bytes, so that AddressSanitizer sees any read past it.
-  std::vector<uint8_t> image(data, data + size);
+  if (size < 4) return 0;
+  static const int kRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
+  const int deviceRate = kRates[data[0] % 6];
+  const bool loopFirst = data[1] & 1;
+  const int frames = 1 + (data[1] >> 1) * 37;  // up to 4700 frames a call
+  const int32_t volume = -(int32_t)(data[2] % 11) * 1000, pan = ((int32_t)data[3] - 128) * 80;
+  // A copy of exactly the image's bytes, so that AddressSanitizer sees any read past it.
+  std::vector<uint8_t> image(data + 4, data + size);
+
   const uint8_t *format, *samples;
   uint32_t formatBytes, sampleBytes;
   if (Wave_parse(image.data(), image.size(), &format, &formatBytes, &samples, &sampleBytes)) {
@@ -16,5 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < sampleBytes; i++) sink ^= samples[i];
     (void)sink;
   }
+
+  Snd_setFormatForTests(deviceRate);
+  SoundBuffer v = Sound_fromImage(image.data(), image.size());
+  if (!v) return 0;
+  static std::vector<int16_t> out(2 * 4800);
+  Voice_setVolume(v, volume);
+  Voice_setPan(v, pan);
+  Voice_play(v, loopFirst);
+  Snd_mix(out.data(), frames);
+  Snd_mix(out.data(), 3);
+  Voice_stop(v);
+  Voice_play(v, !loopFirst);
+  Snd_mix(out.data(), frames);
+  Voice_play(v, loopFirst);
+  Snd_mix(out.data(), 1);
+  Voice_free(v);
   return 0;
 }

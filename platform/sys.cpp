@@ -36,7 +36,12 @@ void Sys_message(const char* text) {
   }
 }
 
-void Sys_debug(const char* text) { std::fputs(text, stderr); }
+static void (*debugHook)(const char*) = nullptr;
+void Sys_debug(const char* text) {
+  if (debugHook) debugHook(text);
+  else std::fputs(text, stderr);
+}
+void Sys_setDebugHook(void (*hook)(const char*)) { debugHook = hook; }
 
 void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }

@@ -17,3 +17,4 @@ void Sys_debug(const char* text);
 void Sys_setClock(uint32_t (*clock)());
 void Sys_setSleep(void (*sleeper)(uint32_t));
 void Sys_setMessageHook(void (*hook)(const char* text));
+void Sys_setDebugHook(void (*hook)(const char* text));
