@@ -1,8 +1,5 @@
-// toptimelist.cpp -- the five best times, the file "toptimelist.ttt" and entering a finished game
+// toptimelist.cpp -- the five best times, their bytes in the file and entering a finished game
 #include "besttimes/toptimelist.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,8 +15,6 @@ TopTimeList topTimeList = {
 int32_t entryRow = 0;
 int32_t entryCursor = 0;
 
-static const char* const fileName = "toptimelist.ttt";
-
 enum { NAMES_AT = 0, TIMES_AT = 100, CHECKS_AT = 120 };
 
 void TopTimeList_reset() {
@@ -32,6 +27,7 @@ void TopTimeList_reset() {
   entryCursor = 0;
   lastTypeTime = 0.0;
   blinkStart = 0.0;
+  TopTimeFile_reset();
 }
 
 // Replaces byte `index` (0 = lowest) of a little-endian 32-bit word.
@@ -75,41 +71,6 @@ void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]) {
     putLittle32(bytes + TIMES_AT + 4 * i, (uint32_t)topTimeList.times[i]);
     putLittle32(bytes + CHECKS_AT + 4 * i, topTimeList.checks[i]);
   }
-}
-
-int TopTimeList_load() {
-  std::FILE* file = std::fopen(fileName, "rb");
-  if (!file) return 1;
-  uint8_t bytes[TOPTIME_FILE_BYTES];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    const size_t n = std::fread(bytes + got, 1, sizeof bytes - got, file);
-    if (n == 0) break;
-    got += n;
-  }
-  std::fclose(file);
-  TopTimeList_loadBytes(bytes, got);
-  return 1;
-}
-
-int TopTimeList_save() {
-  for (int i = 0; i < TOPTIME_ROWS; ++i) {
-    topTimeList.checks[i] = TOPTIME_CHECK_KEY - (uint32_t)topTimeList.times[i];
-  }
-  uint8_t bytes[TOPTIME_FILE_BYTES];
-  TopTimeList_toBytes(bytes);
-
-  // Not truncated: a longer file keeps whatever follows the first 140 bytes.
-  const int fd = ::open(fileName, O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return 1;
-  size_t put = 0;
-  while (put < sizeof bytes) {
-    const ssize_t n = ::write(fd, bytes + put, sizeof bytes - put);
-    if (n <= 0) break;
-    put += (size_t)n;
-  }
-  ::close(fd);
-  return 1;
 }
 
 int TopTimeList_insert(double elapsedSeconds) {

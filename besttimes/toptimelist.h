@@ -24,6 +24,9 @@ extern int32_t entryCursor;  // next character's place; 15 finished, 100 none
 extern double lastTypeTime;
 extern double blinkStart;
 
+// Reads "toptimelist.ttt" from the working directory. Missing or unreadable (also when it
+// is no regular file: a FIFO or a device is never opened for reading), the table keeps its
+// start values; a file that exists but could not be read is then never written.
 int TopTimeList_load();
 // Takes up to 140 bytes of the file's contents into the table, as a read of the file
 // would, then drops every time whose check word does not match.
@@ -31,9 +34,14 @@ void TopTimeList_loadBytes(const uint8_t* bytes, size_t size);
 // The 140 bytes of the file for the table as it stands (check words included).
 void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]);
 // Program-start values: names empty, times 999999, check words 0; entry fields and
-// timestamps 0.
+// timestamps 0; nothing known about the file.
 void TopTimeList_reset();
+// Writes the table with fresh check words, only into a regular file the player owns (a
+// symbolic link is followed only to such a file, never to create its target), keeping the
+// bytes after the first 140. A save that does not happen is told with Sys_message.
 int TopTimeList_save();
+// Forgets what the last load found in the file's place (part of TopTimeList_reset).
+void TopTimeFile_reset();
 // Enters a finished game of `elapsedSeconds` (the loop's clock; 999999 for a game given
 // up, which beats no row): stops the tank's sounds and opens the new row's name entry.
 int TopTimeList_insert(double elapsedSeconds);

@@ -3,13 +3,21 @@
 
 #include <algorithm>
 
+#include <dirent.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,13 +185,263 @@ TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
   EXPECT_EQ(Bytes(file.begin() + 140, file.end()), Bytes(old.begin() + 140, old.end()));
 }
 
-TEST_F(TopTimeFile, FileThatCannotBeOpenedIsSilentlyNotSaved) {
-  ASSERT_EQ(mkdir(FILE_NAME, 0755), 0);  // a directory in the file's place
-  topTimeList.times[0] = 1;
-  EXPECT_EQ(TopTimeList_save(), 1);
+// ---- files that are not what they seem, and saves that fail ------------------------------
+
+std::vector<std::string> told;
+void tell(const char* text) { told.push_back(text); }
+
+const uid_t PLAYER = 65534;  // "nobody"
+
+// Runs `body` in a child process as an ordinary player: as "nobody" when the tests run as
+// root, since root reads every file and no file could be unreadable otherwise. The child
+// gives back what went wrong as text; a child that hangs is ended by an alarm.
+std::string asPlayer(const std::function<std::string()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(out[0]);
+    std::string result;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(PLAYER) != 0 || setuid(PLAYER) != 0)) {
+      result = "could not become an ordinary user";
+    } else {
+      alarm(60);
+      Sys_setMessageHook(tell);
+      result = body();
+    }
+    if (write(out[1], result.data(), result.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string result;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, (size_t)n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) result += " [child ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+  return result;
+}
+
+Bytes readPath(const char* path) {
+  Bytes b;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return b;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
+  std::fclose(f);
+  return b;
+}
+
+void writePath(const char* path, const Bytes& b) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+// Whatever a case left in the file's place (a file, a link, a FIFO, a directory).
+void clearPlace() {
+  if (std::remove(FILE_NAME) != 0) rmdir(FILE_NAME);
+  std::remove("mine.ttt");
+}
+
+std::string fileType(const char* path) {
   struct stat st;
-  ASSERT_EQ(stat(FILE_NAME, &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  if (lstat(path, &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "directory";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  return "other";
+}
+
+// Every kind of thing that can stand in the file's place: start-up never hangs on it and
+// reads only a regular file; the save writes only into a regular file of the player's own,
+// and tells the player once when it does not.
+TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOwn) {
+  const int32_t E = TOPTIME_EMPTY;
+  const Bytes mine = fileBytes({"MINE"}, {1111, E, E, E, E});
+  const Bytes others = fileBytes({"OTHER"}, {2222, E, E, E, E});
+  const bool root = geteuid() == 0;
+  if (root) {
+    // Another user's file, open for everybody to write: only the game's own rule keeps it.
+    writePath("other.ttt", others);
+    ASSERT_EQ(chmod("other.ttt", 0666), 0);
+    ASSERT_EQ(chown(dir.c_str(), PLAYER, PLAYER), 0);
+  }
+  const std::string report = asPlayer([&]() {
+    const struct {
+      const char* what;
+      std::function<void()> make;
+      int32_t loaded;  // row 0's time after loading
+      bool saved;
+    } cases[] = {
+        {"missing", [] {}, E, true},
+        {"own file", [&] { writePath(FILE_NAME, mine); }, 1111, true},
+        {"link to own file", [&] { writePath("mine.ttt", mine); (void)!symlink("mine.ttt", FILE_NAME); },
+         1111, true},
+        {"fifo", [] { mkfifo(FILE_NAME, 0666); }, E, false},
+        {"directory", [] { mkdir(FILE_NAME, 0755); }, E, false},
+        {"link to a device", [] { (void)!symlink("/dev/null", FILE_NAME); }, E, false},
+        {"dangling link", [] { (void)!symlink("nowhere.ttt", FILE_NAME); }, E, false},
+        {"link to another user's file", [] { (void)!symlink("other.ttt", FILE_NAME); }, 2222, false},
+        {"write-only", [&] { writePath(FILE_NAME, mine); chmod(FILE_NAME, 0222); }, E, false},
+    };
+    std::string bad;
+    for (const auto& c : cases) {
+      if (!root && std::string(c.what) == "link to another user's file") continue;
+      clearPlace();
+      c.make();
+      const std::string typeBefore = fileType(FILE_NAME);
+      TopTimeList_reset();
+      told.clear();
+      TopTimeList_load();
+      if (topTimeList.times[0] != c.loaded) bad += std::string(c.what) + ": loaded the wrong time; ";
+      for (int i = 1; i < 5; ++i) {
+        if (topTimeList.times[i] != E) bad += std::string(c.what) + ": a row not empty; ";
+      }
+      topTimeList.times[0] = 4242;
+      TopTimeList_save();
+      if (told.size() != (c.saved ? 0u : 1u)) {
+        bad += std::string(c.what) + ": told " + std::to_string(told.size()) + " times; ";
+      }
+      if (fileType(FILE_NAME) != (typeBefore == "missing" ? "file" : typeBefore)) {
+        bad += std::string(c.what) + ": the file's place changed its kind; ";
+      }
+      if (c.saved) {
+        uint8_t want[TOPTIME_FILE_BYTES];
+        TopTimeList_toBytes(want);
+        if (readPath(FILE_NAME) != Bytes(want, want + TOPTIME_FILE_BYTES)) {
+          bad += std::string(c.what) + ": not saved; ";
+        }
+      }
+      if (fileType("nowhere.ttt") != "missing") bad += std::string(c.what) + ": a link's target made; ";
+      if (std::string(c.what) == "write-only") {
+        chmod(FILE_NAME, 0600);
+        if (readPath(FILE_NAME) != mine) bad += "write-only: overwritten; ";
+      }
+    }
+    clearPlace();
+    return bad;
+  });
+  EXPECT_EQ(report, "");
+  if (root) {
+    EXPECT_EQ(readPath("other.ttt"), others) << "another user's file was written";
+  }
+  std::remove("other.ttt");
+}
+
+// Names in the folder other than the ones a test made: the save must leave no stray file.
+std::vector<std::string> folder() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(".")) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The kernel refuses the write part of the way (a file size limit, which fails like a full
+// disk): the file is left exactly as it was, never short, and the player is told.
+TEST_F(TopTimeFile, FailedSaveLeavesTheFileAsItWasAndIsTold) {
+  Bytes longer(150);
+  for (size_t i = 0; i < longer.size(); ++i) longer[i] = (uint8_t)(0x30 + i % 41);
+  const struct {
+    const char* what;
+    bool exists;
+    Bytes before;
+  } cases[] = {
+      {"new file", false, {}},
+      {"short file", true, Bytes(longer.begin(), longer.begin() + 60)},
+      {"longer file", true, longer},
+  };
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), PLAYER, PLAYER), 0);
+  }
+  const std::string report = asPlayer([&]() {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
+    const rlim_t unlimited = limit.rlim_cur;
+    std::string bad;
+    for (const auto& c : cases) {
+      std::remove(FILE_NAME);
+      if (c.exists) writePath(FILE_NAME, c.before);
+      TopTimeList_reset();
+      TopTimeList_load();
+      topTimeList.times[0] = 4242;
+      std::memcpy(topTimeList.names[0], "NEW", 4);  // within the bytes the limit lets through
+      told.clear();
+      limit.rlim_cur = 100;  // 100 bytes: part of the table fits, not all of it
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
+      TopTimeList_save();
+      limit.rlim_cur = unlimited;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      if (told.size() != 1 || told[0].find("not saved") == std::string::npos ||
+          told[0].find("File too large") == std::string::npos) {
+        bad += std::string(c.what) + ": not told why; ";
+      }
+      if (c.exists ? readPath(FILE_NAME) != c.before : fileType(FILE_NAME) != "missing") {
+        bad += std::string(c.what) + ": the file changed; ";
+      }
+      if (folder() != (c.exists ? std::vector<std::string>{FILE_NAME} : std::vector<std::string>{})) {
+        bad += std::string(c.what) + ": a stray file is left; ";
+      }
+    }
+    return bad;
+  });
+  EXPECT_EQ(report, "");
+}
+
+// A real full disk: a tiny file system of its own, filled up (needs the right to mount,
+// which the tests have when they run as root).
+TEST_F(TopTimeFile, FullDiskLeavesNoFileAndIsTold) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    std::string result;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("walzenritt-full", ".", "tmpfs", 0, "size=8k") != 0 || chdir(dir.c_str()) != 0) {
+      result = "skip";
+    } else {
+      // Fill it to the last block.
+      std::FILE* f = std::fopen("filler", "wb");
+      while (f && std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+      }
+      if (f) std::fclose(f);
+      const std::vector<std::string> before = folder();
+      Sys_setMessageHook(tell);
+      TopTimeList_reset();
+      TopTimeList_load();
+      TopTimeList_save();
+      if (told.size() != 1 || told[0].find("No space left") == std::string::npos) result += "not told; ";
+      if (folder() != before) result += "a file was left; ";
+    }
+    if (write(out[1], result.data(), result.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, (size_t)n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (result == "skip") GTEST_SKIP() << "no small file system could be mounted here";
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 // ---- entering a finished game ---------------------------------------------------------------
