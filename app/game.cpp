@@ -15,6 +15,7 @@
 #include "gfx/text.h"
 #include "input/input.h"
 #include "platform/in.h"
+#include "platform/session.h"
 #include "platform/sys.h"
 #include "sound/sound.h"
 
@@ -25,6 +26,16 @@ double elapsedSeconds = 0.0;
 double frameRate = 0.0;
 int32_t frameRateOn = 0;
 int32_t startupComplete = 0;
+
+// The table goes to disk once a run: at shutdown, or before that when the display is lost.
+// Either moment sees it between two changes (no display call happens inside one), as an
+// orderly quit would.
+static int32_t bestTimesSaved = 0;
+static void saveBestTimes() {
+  if (!startupComplete || bestTimesSaved) return;
+  bestTimesSaved = 1;
+  TopTimeList_save();
+}
 
 // The window procedure: a closed window ends the loop after the next pass.
 static void Window_closed() { quitRequested = 1; }
@@ -130,6 +141,7 @@ void Game_pass() {
 }
 
 int Game_startup(void* instance) {
+  bestTimesSaved = 0;
   if (!xxxDDraw_init(16)) {
     Sys_message("xxxDDraw_init() Fehler");
     quitRequested = 1;
@@ -153,11 +165,12 @@ int Game_startup(void* instance) {
   const Rect screen{0, 0, 800, 600};
   Surface_blit(primarySurface, &screen, bmpStartup, &screen, 0);
   startupComplete = 1;
+  Session_onDisplayLost(saveBestTimes);
   return 1;
 }
 
 int Game_shutdown() {
-  if (startupComplete) TopTimeList_save();
+  saveBestTimes();
   if (primarySurface) {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
@@ -172,6 +185,7 @@ int Game_shutdown() {
 int WinMain(void* instance, void*, char*, int) {
   // The window's message queue; the window itself comes with the display.
   if (SDL_Init(SDL_INIT_EVENTS) != 0) return 0;
+  Session_quitOnHangup();
   quitRequested = 0;
   gameState = Title;
   const int started = Game_startup(instance);

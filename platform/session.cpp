@@ -1,0 +1,63 @@
+// session.cpp -- a closed terminal and a lost display end the game the orderly way, or as
+// close to it as the state allows
+#include "platform/session.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/sys.h"
+
+static void onHangup(int) {
+  // SDL turns SIGTERM into its quit event; raise() is safe inside a signal handler.
+  raise(SIGTERM);
+}
+
+void Session_quitOnHangup() {
+  struct sigaction term, hup;
+  if (sigaction(SIGTERM, nullptr, &term) != 0 || sigaction(SIGHUP, nullptr, &hup) != 0) return;
+  if (term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) return;  // SIGHUP ends us anyway
+  if (hup.sa_handler == SIG_IGN) return;  // started with nohup: stays ignored
+  struct sigaction action = {};
+  action.sa_handler = onHangup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// Xlib's handler for a broken connection; it must not return.
+typedef int (*IOErrorHandler)(void* display);
+typedef IOErrorHandler (*SetIOErrorHandler)(IOErrorHandler);
+
+static void (*lostHook)() = nullptr;
+
+static void noBox(const char*) {}
+
+static int onDisplayLost(void*) {
+  static bool once = false;
+  std::fputs("Walzenritt: the connection to the display is lost\n", stderr);
+  if (!once) {
+    once = true;
+    Sys_setMessageHook(noBox);  // standard error only: there is no display for a box
+    if (lostHook) lostHook();
+  }
+  std::fflush(stderr);
+  // Xlib's default would exit() here, running static destructors while the sound thread
+  // still mixes; nothing is left to flush.
+  _exit(1);
+}
+
+void Session_onDisplayLost(void (*hook)()) {
+  lostHook = hook;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || SDL_strcmp(driver, "x11") != 0) return;
+  // SDL has libX11 loaded already; take its handler setter from that very copy.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  auto set = (SetIOErrorHandler)dlsym(x11, "XSetIOErrorHandler");
+  if (set) set(onDisplayLost);
+  dlclose(x11);
+}
