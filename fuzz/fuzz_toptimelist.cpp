@@ -28,14 +28,22 @@ static void mustNotHappen(const char* text) {
   std::abort();
 }
 
+static char folder[] = "/dev/shm/walzenritt-fuzz-XXXXXX";
+static char fallbackFolder[] = "/tmp/walzenritt-fuzz-XXXXXX";
+static const char* made = nullptr;
+
+static void removeFolder() {
+  std::remove("toptimelist.ttt");
+  if (made) rmdir(made);
+}
+
 static void setUpOnce() {
   if (target) return;
   // A folder of its own, in memory where there is one: the file is written at every run.
-  char dir[] = "/dev/shm/walzenritt-fuzz-XXXXXX";
-  char fallback[] = "/tmp/walzenritt-fuzz-XXXXXX";
-  const char* made = mkdtemp(dir);
-  if (!made) made = mkdtemp(fallback);
+  made = mkdtemp(folder);
+  if (!made) made = mkdtemp(fallbackFolder);
   if (!made || chdir(made) != 0) std::abort();
+  std::atexit(removeFolder);
   Sys_setMessageHook(mustNotHappen);  // every save here must succeed
   Sys_setClock(fuzzClock);
   target = Surface_new(800, 600);
