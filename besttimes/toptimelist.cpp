@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/sfx.h"
 #include "input/input.h"
-#include "sound/sound.h"
 
 TopTimeList topTimeList = {
     {},
@@ -75,9 +75,9 @@ void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]) {
 
 int TopTimeList_insert(double elapsedSeconds) {
   Input_update();
-  Sound_loop(soundTurret, 0, 0, 0);
-  Sound_loop(soundTracks, 0, 0, 0);
-  Sound_loop(soundCrackle, 0, 0, 0);
+  Sfx_loop(soundTurret, 0, 0, 0);
+  Sfx_loop(soundTracks, 0, 0, 0);
+  Sfx_loop(soundCrackle, 0, 0, 0);
 
   const int32_t newTime = (int32_t)(elapsedSeconds * 100.0);
 

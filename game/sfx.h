@@ -1,4 +1,5 @@
-// sfx.h -- the sound calls of tank, cars, hemp field and explosion, through one place
+// sfx.h -- the sound calls of tank, cars, hemp field, explosion and the entry of a finished
+// game, through one place
 #pragma once
 #include <cstdint>
 

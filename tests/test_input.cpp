@@ -1,4 +1,5 @@
 // The input snapshot: flags, the typed character's order, the mouse.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -71,6 +72,56 @@ TEST_F(InputFixture, FlagsFollowTheirKeysAndButtons) {
   EXPECT_EQ(input.aim, 1);
   // The keypad's Enter is no key of the game.
   EXPECT_EQ(In_dikFromScancode(88 /* keypad Enter */), 0);
+}
+
+// Every key the game reads, pressed on the keyboard, shows under its old key code and no
+// other; the keypad's Enter and arrows are no keys of the game.
+TEST_F(InputFixture, EveryKeyOfTheKeyboardArrivesUnderItsOldCode) {
+  const struct {
+    SDL_Scancode key;
+    uint8_t code;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, DIK_ESCAPE}, {SDL_SCANCODE_BACKSPACE, DIK_BACK},
+      {SDL_SCANCODE_Q, DIK_Q},           {SDL_SCANCODE_W, DIK_W},
+      {SDL_SCANCODE_E, DIK_E},           {SDL_SCANCODE_R, DIK_R},
+      {SDL_SCANCODE_T, DIK_T},           {SDL_SCANCODE_Y, DIK_Y},
+      {SDL_SCANCODE_U, DIK_U},           {SDL_SCANCODE_I, DIK_I},
+      {SDL_SCANCODE_O, DIK_O},           {SDL_SCANCODE_P, DIK_P},
+      {SDL_SCANCODE_RETURN, DIK_RETURN}, {SDL_SCANCODE_A, DIK_A},
+      {SDL_SCANCODE_S, DIK_S},           {SDL_SCANCODE_D, DIK_D},
+      {SDL_SCANCODE_F, DIK_F},           {SDL_SCANCODE_G, DIK_G},
+      {SDL_SCANCODE_H, DIK_H},           {SDL_SCANCODE_J, DIK_J},
+      {SDL_SCANCODE_K, DIK_K},           {SDL_SCANCODE_L, DIK_L},
+      {SDL_SCANCODE_Z, DIK_Z},           {SDL_SCANCODE_X, DIK_X},
+      {SDL_SCANCODE_C, DIK_C},           {SDL_SCANCODE_V, DIK_V},
+      {SDL_SCANCODE_B, DIK_B},           {SDL_SCANCODE_N, DIK_N},
+      {SDL_SCANCODE_M, DIK_M},           {SDL_SCANCODE_SPACE, DIK_SPACE},
+      {SDL_SCANCODE_F2, DIK_F2},         {SDL_SCANCODE_F3, DIK_F3},
+      {SDL_SCANCODE_UP, DIK_UP},         {SDL_SCANCODE_LEFT, DIK_LEFT},
+      {SDL_SCANCODE_RIGHT, DIK_RIGHT},   {SDL_SCANCODE_DOWN, DIK_DOWN},
+      {SDL_SCANCODE_KP_ENTER, 0},        {SDL_SCANCODE_KP_8, 0},
+      {SDL_SCANCODE_KP_4, 0},            {SDL_SCANCODE_KP_6, 0},
+      {SDL_SCANCODE_KP_2, 0},
+  };
+  auto send = [](SDL_Scancode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    In_pumpEvents();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    send(c.key, true);
+    uint8_t keys[256];
+    ASSERT_TRUE(In_readKeys(keys));
+    for (int k = 0; k < 256; k++) EXPECT_EQ(keys[k], k == c.code && c.code ? 0x80 : 0) << k;
+    send(c.key, false);
+    In_readKeys(keys);  // a press seen once may still count for the read after its release
+    ASSERT_TRUE(In_readKeys(keys));
+    EXPECT_EQ(keys[c.code], 0);
+  }
 }
 
 TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
 #include "gfx/display.h"
+#include "gfx/text.h"
 #include "input/input.h"
 #include "loop_harness.h"
+#include "platform/vid.h"
 
 namespace {
 
@@ -87,6 +90,61 @@ TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
   EXPECT_EQ(harness::slept, 7000u);
   EXPECT_EQ(harness::readAll("toptimelist.ttt").size(), 140u);
   // Start-up again so that the fixture's shutdown has something to release.
+  SDL_Init(SDL_INIT_EVENTS);
+  ASSERT_EQ(Game_startup(nullptr), 1);
+}
+
+// The game of this frame ends: no car drives any more.
+void stopAllCars() {
+  for (Vehicle& car : cars) car.state = Shot;
+}
+
+// The drawn frame's top 46 rows, where the clock is.
+std::vector<uint16_t> clockPixels() {
+  std::vector<uint16_t> v;
+  uint16_t* pixels = nullptr;
+  int pitch = 0;
+  if (Surface_lockPixels(backBuffer, &pixels, &pitch) != 0) return v;
+  for (int y = 0; y < 46; y++) {
+    const uint16_t* row = pixels + y * (pitch / 2);
+    v.insert(v.end(), row, row + 800);
+  }
+  Surface_unlockPixels(backBuffer);
+  return v;
+}
+
+TEST_F(LoopFixture, ClockStopsAt9999SecondsAndAFinishedGameEntersThat) {
+  tap(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(gameState, Playing);
+  harness::now = (uint32_t)gameStartTick + 10000u * 1000u + 1234u;
+  stopAllCars();
+  harness::iterate();
+  EXPECT_EQ(gameState, BestTimes);
+  EXPECT_EQ(topTimeList.times[0], 999900);
+  EXPECT_EQ(entryRow, 0);
+  // The frame's clock reads 9999.00: writing that over it changes no pixel.
+  const std::vector<uint16_t> shown = clockPixels();
+  Text_bitmap("9999.00", 750, 0, 0, backBuffer);
+  EXPECT_TRUE(clockPixels() == shown);
+}
+
+TEST_F(LoopFixture, EscapeInTheFrameTheLastCarStopsQuitsAndSavesTheNewRow) {
+  tap(SDL_SCANCODE_RETURN);
+  harness::now = (uint32_t)gameStartTick + 12500u;
+  stopAllCars();
+  harness::key(SDL_SCANCODE_ESCAPE, true);
+  harness::iterate();
+  EXPECT_EQ(gameState, Quit);
+  harness::iterate();
+  ASSERT_EQ(quitRequested, 1);
+  Game_shutdown();
+  startupComplete = 0;
+  const std::string file = harness::readAll("toptimelist.ttt");
+  ASSERT_EQ(file.size(), 140u);
+  EXPECT_EQ(file.substr(0, 20), std::string(20, '\0'));  // the name was never typed
+  TopTimeList_loadBytes((const uint8_t*)file.data(), file.size());
+  EXPECT_EQ(topTimeList.times[0], 1250);  // believed: its check word matches
+  EXPECT_EQ(topTimeList.times[1], TOPTIME_EMPTY);
   SDL_Init(SDL_INIT_EVENTS);
   ASSERT_EQ(Game_startup(nullptr), 1);
 }

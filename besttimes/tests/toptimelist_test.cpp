@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "besttimes/toptimelist.h"
+#include "game/sfx.h"
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/snd.h"
@@ -550,6 +551,28 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
   In_clearAll();
   Input_release();
   Vid_shutdown();
+}
+
+// The tank's turret, then its tracks, then the crackle: the order the mixer hears them go.
+TEST_F(TopTimeInsert, StopsTurretThenTracksThenCrackle) {
+  static std::vector<std::pair<SoundBuffer, int>> calls;  // sound, on
+  calls.clear();
+  Sfx_setHook([](SoundBuffer sound, int loop, int32_t, int32_t, int on) {
+    if (loop) calls.push_back({sound, on});
+  });
+  SoundBuffer saved[3] = {soundTurret, soundTracks, soundCrackle};
+  char stand[3];
+  soundTurret = (SoundBuffer)&stand[0];
+  soundTracks = (SoundBuffer)&stand[1];
+  soundCrackle = (SoundBuffer)&stand[2];
+  const std::vector<std::pair<SoundBuffer, int>> expected = {
+      {soundTurret, 0}, {soundTracks, 0}, {soundCrackle, 0}};
+  TopTimeList_insert(30.0);
+  Sfx_setHook(nullptr);
+  soundTurret = saved[0];
+  soundTracks = saved[1];
+  soundCrackle = saved[2];
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -246,6 +246,22 @@ TEST_F(Cars, CarsInOneMillisecondShareOneRandomValue) {
   EXPECT_LE(counter, 1);
 }
 
+TEST_F(Cars, WanderingTurnsClockwiseOnTenAndCounterClockwiseOnEleven) {
+  ParkCarsExcept(0);
+  for (int i = 1; i < CAR_COUNT; i++) cars[i].y += 1000;
+  const struct {
+    int remainder, direction;
+  } cases[] = {{9, 4}, {10, 5}, {11, 3}, {12, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remainder);
+    while (DrawFor(now, 0) % 20 != c.remainder) now++;
+    Place(0, 300, 250, 4);
+    cars[0].mode = Wander;
+    Cars_drive();
+    EXPECT_EQ(cars[0].direction, c.direction);
+  }
+}
+
 TEST_F(Cars, CarsOutOfPlayOrWithoutAStepStandStill) {
   for (int i = 0; i < CAR_COUNT; i++) cars[i].state = (i % 2) ? Shot : Flattened;
   cars[0].state = Driving;

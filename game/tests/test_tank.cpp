@@ -218,6 +218,35 @@ TEST_F(Tank, CoveringTheHempCentreFlattensTheField) {
   EXPECT_EQ(Plays(soundHemp), 1);
 }
 
+// The steering tick tests the hull frame and place shown last frame, before it turns and
+// drives: only frame 0 covers the centre here.
+TEST_F(Tank, HempTestSeesTheFrameAndPlaceShownLastFrame) {
+  FillRect(hullSprites.frames[0], 0, 0, 180, 140, BLACK);
+  struct Case {
+    const char* what;
+    int x, direction;
+    bool turnRight, forward;
+    int flattened;
+  };
+  const Case cases[] = {
+      {"turning away from the covering frame", 310, 0, true, false, 1},
+      {"turning onto the covering frame", 310, 15, true, false, 0},
+      {"driving onto the centre", 211, 0, false, true, 0},  // x 221 would cover it
+      {"driving off the centre", 391, 0, false, true, 1},  // x 401 no longer covers it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cars_reset();  // a standing field
+    tank.x = c.x;
+    tank.y = 300 - 70;
+    tank.turn = tank.direction = c.direction;
+    input.turnRight = c.turnRight;
+    input.forward = c.forward;
+    Frame(101);
+    EXPECT_EQ(hempFlattened, c.flattened);
+  }
+}
+
 TEST_F(Tank, ResetPutsTankAndTurretToTheStart) {
   tank = Vehicle{5, 6, 7, 8, 0, 9, 0, 9, 3, nullptr};
   turret.direction = 5;
