@@ -3,7 +3,10 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/vid_internal.h"
 
@@ -46,3 +49,18 @@ void Sys_setDebugHook(void (*hook)(const char*)) { debugHook = hook; }
 void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
 void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }
+
+bool Sys_enterDataFolder(char* why, int whySize) {
+  // Only an absolute XDG_DATA_HOME counts; SDL takes any value as it is.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] != '/') unsetenv("XDG_DATA_HOME");
+  char* path = SDL_GetPrefPath("", "walzenritt");  // made with its parents, mode 0700
+  if (!path) {
+    SDL_snprintf(why, whySize, "%s", SDL_GetError());
+    return false;
+  }
+  const bool ok = chdir(path) == 0;
+  if (!ok) SDL_snprintf(why, whySize, "cannot change into %s", path);
+  SDL_free(path);
+  return ok;
+}

@@ -12,6 +12,12 @@ void Sys_message(const char* text);
 // Debugger output line (standard error).
 void Sys_debug(const char* text);
 
+// Makes the player's data folder, $XDG_DATA_HOME/walzenritt (~/.local/share/walzenritt when
+// XDG_DATA_HOME is unset, empty or not an absolute path), when it is missing, and changes
+// into it, so that the best-times file lands there. Returns false, with the reason in
+// `why`, when it cannot.
+bool Sys_enterDataFolder(char* why, int whySize);
+
 // Tests own the clock, the sleep and the message boxes through these hooks.
 // Passing null restores the real one.
 void Sys_setClock(uint32_t (*clock)());

@@ -55,8 +55,7 @@ static void setIcon() {
   if (!icon) return;
   SDL_Surface* s = SDL_LoadBMP_RW(SDL_RWFromConstMem(icon->data, (int)icon->size), 1);
   if (!s) return;
-  // Pure magenta marks the icon's transparent corners.
-  SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 0xFF, 0x00, 0xFF));
+  // The 64 pixel picture of the installed icon set, with its alpha channel.
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
 }

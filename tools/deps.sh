@@ -1,10 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages that building (and, with "test", testing) needs.
+# Installs the Debian packages that building (with "test", testing; with "package",
+# making the Debian package) needs.
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
 packages="cmake g++ make libsdl2-dev"
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
+  packages="$packages desktop-file-utils appstream man-db"
+fi
+if [ "$1" = "package" ]; then
+  packages="$packages dpkg-dev lintian"
 fi
 missing=""
 for p in $packages; do

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "font.h"
+#include "icon.h"
 #include "image.h"
+#include "png.h"
 #include "scenery.h"
 #include "screens.h"
 #include "sounds.h"
@@ -58,7 +60,12 @@ int main(int argc, char** argv) {
     ok = picture(dir, "BMP_END", makeEndScreen()) && ok;
     ok = picture(dir, "BMP_HANF", makeHempField(false)) && ok;
     ok = picture(dir, "BMP_HANF_PLATT", makeHempField(true)) && ok;
-    ok = picture(dir, "IDI_ICON", makeIcon()) && ok;
+    // The icon at the desktop's usual sizes; the window carries the 64 pixel one.
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const RgbaImage icon = makeIcon(size);
+        ok = emit(dir, "icon_" + std::to_string(size) + ".png", encodePng(icon)) && ok;
+        if (size == 64) ok = emit(dir, "IDI_ICON.bmp", encodeBmpRgba(icon)) && ok;
+    }
 
     ok = sound(dir, "WAV_MUSIC", makeMusic(), WaveLayout::Plain) && ok;
     ok = sound(dir, "WAV_RAUPE", makeTrackSound(), WaveLayout::FactWithTrailer) && ok;
@@ -69,6 +76,6 @@ int main(int argc, char** argv) {
     ok = sound(dir, "WAV_HANF", makeHempSound(), WaveLayout::Fact) && ok;
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("walzenritt_assetgen: 23 files in %s (%.2f s)\n", dir.c_str(), seconds);
+    std::printf("walzenritt_assetgen: 29 files in %s (%.2f s)\n", dir.c_str(), seconds);
     return ok ? 0 : 1;
 }

@@ -71,4 +71,3 @@ Image makeTankTurretSheet();
 Image makeCarSheet();
 // Each flattened frame keeps to the non-white pixels of the same car frame.
 Image makeFlatCarSheet(const Image& carSheet);
-Image makeIcon();

@@ -114,7 +114,7 @@ TEST(Pictures, HaveTheirSizes) {
         {"BMP_STARTUP", 800, 600}, {"BMP_PANZER", 800, 600},     {"BMP_PANZERTURM", 800, 600}, {"BMP_GRAS", 200, 100},
         {"BMP_EXPLOSION", 800, 600}, {"BMP_MAUSZEIGER", 21, 21}, {"BMP_TEXT", 491, 231},       {"BMP_AUTO", 360, 240},
         {"BMP_PLATT", 360, 240},   {"BMP_TOPTIMELIST", 800, 600}, {"BMP_PLATTAUTO", 90, 60},    {"BMP_KRATER", 90, 60},
-        {"BMP_END", 800, 600},     {"BMP_HANF", 150, 150},       {"BMP_HANF_PLATT", 150, 150}, {"IDI_ICON", 32, 32},
+        {"BMP_END", 800, 600},     {"BMP_HANF", 150, 150},       {"BMP_HANF_PLATT", 150, 150},
     };
     for (const auto& c : cases) {
         Picture p = loadBmp(c.name);
@@ -207,12 +207,33 @@ TEST(Pictures, PlainBackgrounds) {
         EXPECT_EQ(p.at(p.w - 1, p.h - 1), kWhite) << name;
         EXPECT_GT(contentBox(p, {0, 0, p.w, p.h}, kWhite).count, p.w * p.h / 10) << name;
     }
+}
 
-    Picture icon = loadBmp("IDI_ICON");
-    ASSERT_FALSE(icon.rgb.empty());
-    EXPECT_EQ(icon.at(0, 0), 0xFF00FFu);
-    EXPECT_EQ(icon.at(31, 31), 0xFF00FFu);
-    EXPECT_GT(contentBox(icon, {0, 0, 32, 32}, 0xFF00FF).count, 200);
+// The window icon: 64 x 64, 32 bits with an alpha mask; clear corners, a solid middle and a
+// soft edge (a few half-covered pixels) round the round patch of meadow.
+TEST(Pictures, WindowIconHasAnAlphaChannel) {
+    std::vector<uint8_t> b = readBytes(kDir + "/IDI_ICON.bmp");
+    ASSERT_EQ(b.size(), 14u + 108 + 64 * 64 * 4);
+    EXPECT_EQ(le32(b, 14), 108u);
+    EXPECT_EQ(le32(b, 18), 64u);
+    EXPECT_EQ(le32(b, 22), 64u);
+    EXPECT_EQ(le16(b, 28), 32u);
+    EXPECT_EQ(le32(b, 30), 3u) << "bit fields";
+    EXPECT_EQ(le32(b, 66), 0xFF000000u) << "alpha mask";
+    auto alpha = [&](int x, int y) { return b[14 + 108 + ((63 - y) * 64 + x) * 4 + 3]; };
+    for (int c : {0, 63}) {
+        EXPECT_EQ(alpha(c, 0), 0);
+        EXPECT_EQ(alpha(c, 63), 0);
+    }
+    EXPECT_EQ(alpha(32, 32), 255);
+    int soft = 0, solid = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            soft += alpha(x, y) > 0 && alpha(x, y) < 255;
+            solid += alpha(x, y) == 255;
+        }
+    EXPECT_GT(solid, 64 * 64 / 2);
+    EXPECT_GT(soft, 40);
 }
 
 TEST(Pictures, PointerIsACrosshairCentredOnItsMiddlePixel) {
@@ -621,7 +642,9 @@ TEST(Generator, GivesTheSameBytesEveryRun) {
                            "BMP_PLATT.bmp",     "BMP_TOPTIMELIST.bmp", "BMP_PLATTAUTO.bmp", "BMP_KRATER.bmp",
                            "BMP_END.bmp",       "BMP_HANF.bmp",     "BMP_HANF_PLATT.bmp", "IDI_ICON.bmp",
                            "WAV_MUSIC.wav",     "WAV_RAUPE.wav",    "WAV_ABSCHUSS.wav",   "WAV_TURM.wav",
-                           "WAV_EXPLOSION.wav", "WAV_KNISTERN.wav", "WAV_HANF.wav"};
+                           "WAV_EXPLOSION.wav", "WAV_KNISTERN.wav", "WAV_HANF.wav",
+                           "icon_16.png",       "icon_32.png",      "icon_48.png",        "icon_64.png",
+                           "icon_128.png",      "icon_256.png"};
     for (const char* name : names) {
         std::vector<uint8_t> a = readBytes(dirs[0] + "/" + name), b = readBytes(dirs[1] + "/" + name);
         std::vector<uint8_t> built = readBytes(kDir + "/" + name);
