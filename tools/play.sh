@@ -1,8 +1,12 @@
 #!/bin/sh
-# Installs what is missing, builds the game and starts it.
+# Installs what is missing, builds the game and starts it in the folder this was run from,
+# where the game keeps its best times. Options are passed on to the game.
 set -e
-cd "$(dirname "$0")/.."
-sh tools/deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWALZENRITT_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
-exec ./build/release/walzenritt
+repo=$(cd "$(dirname "$0")/.." && pwd)
+(
+  cd "$repo"
+  sh tools/deps.sh
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWALZENRITT_TESTS=OFF >/dev/null
+  cmake --build build/release -j"$(nproc)"
+)
+exec "$repo/build/release/walzenritt" "$@"
