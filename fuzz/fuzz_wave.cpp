@@ -40,16 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoundBuffer v = Sound_fromImage(image.data(), image.size());
   if (!v) return 0;
   static std::vector<int16_t> out(2 * 4800);
-  Voice_setVolume(v, volume);
-  Voice_setPan(v, pan);
-  Voice_play(v, loopFirst);
-  Snd_mix(out.data(), frames);
-  Snd_mix(out.data(), 3);
-  Voice_stop(v);
-  Voice_play(v, !loopFirst);
-  Snd_mix(out.data(), frames);
-  Voice_play(v, loopFirst);
-  Snd_mix(out.data(), 1);
+  // Through the game's own calls: looped (stopped by a call with on = 0) and once.
+  for (int round = 0; round < 2; round++) {
+    if (loopFirst == (round == 0)) {
+      Sound_loop(v, pan, volume, 1);
+      Snd_mix(out.data(), frames);
+      Sound_loop(v, pan, volume, 1);  // already looping: goes on
+      Snd_mix(out.data(), 3);
+      Sound_loop(v, 0, 0, 0);
+    } else {
+      Sound_play(v, pan, volume);
+      Snd_mix(out.data(), frames);
+      Sound_play(v, pan, volume);  // playing or ended: goes on or starts afresh
+      Snd_mix(out.data(), 3);
+    }
+  }
   Voice_free(v);
   return 0;
 }
