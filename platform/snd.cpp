@@ -28,6 +28,7 @@ static bool audioUp = false;   // SDL's audio subsystem is initialised
 static bool lost = false;      // the device went away; we open the default one again
 static uint32_t lastRetry = 0;
 static bool manualMix = false;
+static bool paused = false;    // the game is paused: the device plays nothing
 static int deviceRate = 44100;
 static Voice* voices = nullptr;  // all voices, for the mixer
 
@@ -204,7 +205,7 @@ bool Snd_open() {
     audioUp = false;
     return false;
   }
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, paused ? 1 : 0);
   return true;
 }
 
@@ -212,6 +213,7 @@ void Snd_close() {
   if (device) SDL_CloseAudioDevice(device);
   device = 0;
   lost = false;
+  paused = false;
   if (audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audioUp = false;
 }
@@ -233,7 +235,12 @@ static void reopen() {
     }
   }
   unlock();
-  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, paused ? 1 : 0);
+}
+
+void Snd_pause(bool on) {
+  paused = on;
+  if (device) SDL_PauseAudioDevice(device, on ? 1 : 0);
 }
 
 void Snd_deviceEvent(bool removed, uint32_t which, bool capture) {

@@ -18,6 +18,9 @@ void Snd_deviceEvent(bool removed, uint32_t which, bool capture);
 // While the device is lost, tries to open the default one again, at most every two seconds.
 void Snd_retry();
 uint32_t Snd_deviceId();  // 0 while there is none
+// Pauses the device (every voice keeps its place) or lets it play again; a device opened
+// again after a loss keeps this state.
+void Snd_pause(bool on);
 
 // A voice for a PCM image (format from a WAVE "fmt " body), converted once to the device's format.
 // Null when the format cannot be converted.

@@ -265,6 +265,7 @@ TEST(LostDevice, IsSurvivedAndTheLoopsGoOnWhereTheyWere) {
     if (round == 0) {
       deviceEvent(SDL_AUDIODEVICEADDED, 0);
     } else {
+      Snd_pause(true);  // a paused game stays quiet on the new device
       fakeNow += 1999;
       Snd_retry();
       EXPECT_FALSE(Snd_isOpen());
@@ -276,7 +277,10 @@ TEST(LostDevice, IsSurvivedAndTheLoopsGoOnWhereTheyWere) {
     EXPECT_FALSE(Voice_isPlaying(shot));
     EXPECT_GE(Voice_position(music), where);
     EXPECT_LT(Voice_position(music), where + 44100) << "goes on from where it was";
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(Snd_deviceId()), round == 0 ? SDL_AUDIO_PLAYING : SDL_AUDIO_PAUSED);
   }
+  Snd_pause(false);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(Snd_deviceId()), SDL_AUDIO_PLAYING);
   Voice_free(shot);
   Voice_free(music);
   Snd_close();
