@@ -145,6 +145,26 @@ static void BM_StartupPart(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The mixer's work for one device buffer (1024 frames, 23 ms at 44.1 kHz) with all
+// seven sounds playing at once, the limiter turning the sum down.
+static void BM_MixAllSounds(benchmark::State& state) {
+  Sys_setMessageHook(benchMessage);
+  Snd_setFormatForTests(44100);
+  const char* names[] = {"WAV_MUSIC", "WAV_RAUPE", "WAV_ABSCHUSS", "WAV_TURM", "WAV_EXPLOSION", "WAV_KNISTERN", "WAV_HANF"};
+  SoundBuffer sounds[7];
+  for (int i = 0; i < 7; i++) {
+    sounds[i] = Sound_load(nullptr, names[i]);
+    Voice_play(sounds[i], true);
+  }
+  static int16_t out[2 * 1024];
+  for (auto _ : state) {
+    Snd_mix(out, 1024);
+    benchmark::DoNotOptimize(out);
+  }
+  for (SoundBuffer s : sounds) Voice_free(s);
+}
+BENCHMARK(BM_MixAllSounds)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_RENDER_DRIVER", "software", 0);

@@ -48,8 +48,8 @@ static void unlock() {
 // it, so the gain glides down over about 2 ms before a peak (no click) and is already
 // low enough when the peak plays; it then recovers over about 100 ms.
 
-static const float kHeadroom = 0.70794578f;          // -3 dB
-static const float kCeiling = 29200.f;  // just below -1 dBFS
+static const float kHeadroom = 0.70794578f;  // -3 dB
+static const float kCeiling = 29200.f;       // just below -1 dBFS
 static const int kMaxLook = 512;
 
 static struct {
