@@ -193,10 +193,10 @@ void tell(const char* text) { told.push_back(text); }
 
 const uid_t PLAYER = 65534;  // "nobody"
 
-// Runs `body` in a child process as an ordinary player: as "nobody" when the tests run as
-// root, since root reads every file and no file could be unreadable otherwise. The child
-// gives back what went wrong as text; a child that hangs is ended by an alarm.
-std::string asPlayer(const std::function<std::string()>& body) {
+// Runs `body` in a child process, by default as an ordinary player: as "nobody" when the
+// tests run as root, since root reads every file and no file could be unreadable otherwise.
+// The child gives back what went wrong as text; a child that hangs is ended by an alarm.
+std::string inChild(const std::function<std::string()>& body, bool asPlayer = true) {
   int out[2];
   if (pipe(out) != 0) return "no pipe";
   const pid_t child = fork();
@@ -204,7 +204,7 @@ std::string asPlayer(const std::function<std::string()>& body) {
   if (child == 0) {
     close(out[0]);
     std::string result;
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(PLAYER) != 0 || setuid(PLAYER) != 0)) {
+    if (asPlayer && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(PLAYER) != 0 || setuid(PLAYER) != 0)) {
       result = "could not become an ordinary user";
     } else {
       alarm(60);
@@ -273,7 +273,7 @@ TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOw
     ASSERT_EQ(chmod("other.ttt", 0666), 0);
     ASSERT_EQ(chown(dir.c_str(), PLAYER, PLAYER), 0);
   }
-  const std::string report = asPlayer([&]() {
+  const std::string report = inChild([&]() {
     const struct {
       const char* what;
       std::function<void()> make;
@@ -366,7 +366,7 @@ TEST_F(TopTimeFile, FailedSaveLeavesTheFileAsItWasAndIsTold) {
   if (geteuid() == 0) {
     ASSERT_EQ(chown(dir.c_str(), PLAYER, PLAYER), 0);
   }
-  const std::string report = asPlayer([&]() {
+  const std::string report = inChild([&]() {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no file size limit");
@@ -405,44 +405,29 @@ TEST_F(TopTimeFile, FailedSaveLeavesTheFileAsItWasAndIsTold) {
 // which the tests have when they run as root).
 TEST_F(TopTimeFile, FullDiskLeavesNoFileAndIsTold) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(out[0]);
-    std::string result;
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("walzenritt-full", ".", "tmpfs", 0, "size=8k") != 0 || chdir(dir.c_str()) != 0) {
-      result = "skip";
-    } else {
-      // Fill it to the last block.
-      std::FILE* f = std::fopen("filler", "wb");
-      while (f && std::fputc('x', f) != EOF && std::fflush(f) == 0) {
-      }
-      if (f) std::fclose(f);
-      const std::vector<std::string> before = folder();
-      Sys_setMessageHook(tell);
-      TopTimeList_reset();
-      TopTimeList_load();
-      TopTimeList_save();
-      if (told.size() != 1 || told[0].find("No space left") == std::string::npos) result += "not told; ";
-      if (folder() != before) result += "a file was left; ";
-    }
-    if (write(out[1], result.data(), result.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(out[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, (size_t)n);
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::string result = inChild(
+      [&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("walzenritt-full", ".", "tmpfs", 0, "size=8k") != 0 || chdir(dir.c_str()) != 0) {
+          return "skip";
+        }
+        // Fill it to the last block.
+        std::FILE* f = std::fopen("filler", "wb");
+        while (f && std::fputc('x', f) != EOF && std::fflush(f) == 0) {
+        }
+        if (f) std::fclose(f);
+        const std::vector<std::string> before = folder();
+        TopTimeList_reset();
+        TopTimeList_load();
+        TopTimeList_save();
+        std::string bad;
+        if (told.size() != 1 || told[0].find("No space left") == std::string::npos) bad += "not told; ";
+        if (folder() != before) bad += "a file was left; ";
+        return bad;
+      },
+      false);
   if (result == "skip") GTEST_SKIP() << "no small file system could be mounted here";
   EXPECT_EQ(result, "");
-  EXPECT_TRUE(WIFEXITED(status));
 }
 
 // ---- entering a finished game ---------------------------------------------------------------
