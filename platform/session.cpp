@@ -17,6 +17,11 @@ static void onHangup(int) {
 }
 
 void Session_quitOnHangup() {
+  // With the terminal gone, a line to standard error may meet a closed pipe (a "| tee" that
+  // ended with it); that must not end the game before it has saved.
+  struct sigaction broken;
+  if (sigaction(SIGPIPE, nullptr, &broken) == 0 && broken.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+
   struct sigaction term, hup;
   if (sigaction(SIGTERM, nullptr, &term) != 0 || sigaction(SIGHUP, nullptr, &hup) != 0) return;
   if (term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) return;  // SIGHUP ends us anyway
@@ -38,12 +43,12 @@ static void noBox(const char*) {}
 
 static int onDisplayLost(void*) {
   static bool once = false;
-  std::fputs("Walzenritt: the connection to the display is lost\n", stderr);
   if (!once) {
     once = true;
     Sys_setMessageHook(noBox);  // standard error only: there is no display for a box
     if (lostHook) lostHook();
   }
+  std::fputs("Walzenritt: the connection to the display is lost\n", stderr);
   std::fflush(stderr);
   // Xlib's default would exit() here, running static destructors while the sound thread
   // still mixes; nothing is left to flush.

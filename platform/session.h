@@ -4,6 +4,8 @@
 // A hang-up (the terminal closed) asks the program to quit the way SIGTERM does: through
 // the window system's quit event, so that the loop ends and shutdown saves. Call after the
 // event system is set up. Does nothing when SIGTERM is not caught or SIGHUP is ignored.
+// A write to a closed pipe (standard error into a "| tee" that ended with the terminal)
+// gives an error instead of ending the program.
 void Session_quitOnHangup();
 
 // When the connection to the X display breaks (the server went away, e.g. at logout), the
