@@ -58,6 +58,12 @@ diff=$(compare -metric AE "$root/share/icons/hicolor/64x64/apps/$id.png" \
   "$build/generated/assets/IDI_ICON.bmp" null: 2>&1)
 [ "$diff" = 0 ] || fail "the window icon differs from the 64 pixel icon in $diff pixels"
 
+# Its options: help and version end at once with 0, anything unknown with 2 and the usage.
+"$root/bin/walzenritt" --help | grep -qF -- "--use-data-dir" || fail "--help does not tell --use-data-dir"
+"$root/bin/walzenritt" --bogus 2>"$work/err"
+code=$?
+[ "$code" = 2 ] && grep -qF "unknown option '--bogus'" "$work/err" || fail "an unknown option gave $code: $(cat "$work/err")"
+
 man="$root/share/man/man6/walzenritt.6.gz"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
