@@ -9,7 +9,7 @@ if [ "$1" = "test" ]; then
   packages="$packages desktop-file-utils appstream man-db"
 fi
 if [ "$1" = "package" ]; then
-  packages="$packages dpkg-dev lintian"
+  packages="$packages dpkg-dev file lintian"
 fi
 missing=""
 for p in $packages; do
