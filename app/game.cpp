@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "besttimes/toptimelist.h"
@@ -17,6 +18,7 @@
 #include "platform/in.h"
 #include "platform/session.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
 #include "sound/sound.h"
 
 int32_t gameState = Title;
@@ -175,7 +177,15 @@ int Game_shutdown() {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
   }
-  Sys_sleep(7000);
+  // The end picture stays up to seven seconds; the window keeps answering meanwhile,
+  // and a key, a click or another close ends it early.
+  const uint32_t shown = Sys_ticks();
+  for (;;) {
+    if (Vid_pumpStillPicture()) break;
+    const uint32_t passed = Sys_ticks() - shown;
+    if (passed >= 7000) break;
+    Sys_sleep(std::min<uint32_t>(10, 7000 - passed));
+  }
   Display_release();
   Input_release();
   DSound_freigeben();

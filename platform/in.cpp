@@ -68,6 +68,7 @@ bool In_pumpEvents() {
   bool closed = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (Vid_takeEvent(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         closed = true;

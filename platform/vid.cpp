@@ -25,14 +25,27 @@ struct Surface {
 
 static SDL_Window* window = nullptr;
 static SDL_Renderer* renderer = nullptr;
-static SDL_Texture* texture = nullptr;
+static SDL_Texture* texture = nullptr;  // the picture, 1:1, streamed from the shown surface
+static SDL_Texture* sharp = nullptr;    // the picture at a whole multiple (nearest pixel)
+static int sharpScale = 0;              // the multiple `sharp` was made for
 static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
+static bool sharpScaling = true;
+static bool vsync = false;
+static bool returnSwallowed = false;    // the Return of Alt+Enter is held; its up goes too
 static Surface* lastShown = nullptr;
 static int failAfter = -1;
 static int liveSurfaces = 0;
 
+// Where the picture went last: the window's drawable size, the fitted rectangle, the
+// window's own size (points), and what is left over of scaled mouse motion.
+static int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
+static SDL_Rect fitted{0, 0, 800, 600};
+static float motionScaleX = 1.0f, motionScaleY = 1.0f;
+static float motionRestX = 0.0f, motionRestY = 0.0f;
+
 SDL_Window* Vid_window() { return window; }
+SDL_Renderer* Vid_renderer() { return renderer; }
 bool Vid_hasWindow() { return window != nullptr; }
 
 bool Vid_initVideo() {
@@ -60,39 +73,171 @@ static void setIcon() {
   SDL_FreeSurface(s);
 }
 
+int Vid_fit(int outW, int outH, Rect* where) {
+  int w = outW, h = outH;
+  if (w <= 0 || h <= 0) w = 800, h = 600;
+  // Aspect kept: the full width or the full height, whichever fits; the rest is bars.
+  int fw = w, fh = (int)((int64_t)w * 600 / 800);
+  if (fh > h) {
+    fh = h;
+    fw = (int)((int64_t)h * 800 / 600);
+  }
+  const int x = (w - fw) / 2, y = (h - fh) / 2;
+  if (where) *where = Rect{x, y, x + fw, y + fh};
+  const int scale = std::min(w / 800, h / 600);
+  return scale < 1 ? 1 : scale;
+}
+
+// The largest whole multiple of the picture that fits the desktop, at least 1.
+static void windowedSize(int* w, int* h) {
+  SDL_Rect usable{0, 0, 800, 600};
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &usable);
+  int k = std::min(usable.w / 800, usable.h / 600);
+  if (k < 1) k = 1;
+  *w = 800 * k;
+  *h = 600 * k;
+}
+
 bool Vid_createWindow() {
   if (window) return true;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800,
-                            600, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Asked for at the desktop's size: a desktop without a window manager never makes the
+  // window full screen by itself, and then it should still cover the screen. What the
+  // picture is fitted to is the drawable size the renderer reports, not this.
+  SDL_DisplayMode desktop{};
+  int w = 800, h = 600;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    w = desktop.w;
+    h = desktop.h;
+  }
+  window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
+                                SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) return false;
   setIcon();
+  SDL_SetWindowMinimumSize(window, 400, 300);
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
 
+static void scaleMotion(SDL_MouseMotionEvent& m);
+
+// Mouse motion arrives in window points; the game reads it in its own pixels.
+static int SDLCALL motionWatch(void*, SDL_Event* e) {
+  if (e->type == SDL_MOUSEMOTION && window && e->motion.windowID == SDL_GetWindowID(window))
+    scaleMotion(e->motion);
+  return 1;
+}
+
 bool Vid_createRenderer(int width, int height) {
   if (!window) return false;
-  renderer = SDL_CreateRenderer(window, -1, 0);
+  // The retrace where the renderer offers it (SDL_RENDER_VSYNC=0 still turns it off).
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return false;
+  SDL_RendererInfo info{};
+  vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   logicalW = width;
   logicalH = height;
-  SDL_RenderSetLogicalSize(renderer, width, height);
+  outputW = outputH = 0;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_AddEventWatch(motionWatch, nullptr);
   return true;
+}
+
+static void dropSharp() {
+  if (sharp) SDL_DestroyTexture(sharp);
+  sharp = nullptr;
+  sharpScale = 0;
 }
 
 bool Vid_createTexture() {
   if (!renderer) return false;
   if (texture) SDL_DestroyTexture(texture);
+  dropSharp();
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                               logicalW, logicalH);
+  if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   return texture != nullptr;
 }
 
 void Vid_deviceReset() { deviceReset = true; }
 bool Vid_deviceWasReset() { return deviceReset; }
+bool Vid_vsync() { return vsync; }
+void Vid_setSharpScaling(bool on) { sharpScaling = on; }
+
+// Asks the renderer for the real drawable size (it changes with full screen, window,
+// resizing and the output's pixel density) and fits the picture to it.
+static void layout() {
+  int w = 0, h = 0, ww = 0, wh = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+    w = logicalW;
+    h = logicalH;
+  }
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (w == outputW && h == outputH && ww == windowW && wh == windowH) return;
+  outputW = w;
+  outputH = h;
+  windowW = ww > 0 ? ww : w;
+  windowH = wh > 0 ? wh : h;
+  Rect r;
+  Vid_fit(w, h, &r);
+  fitted = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  // One game pixel of motion is as many window points as the picture is wide there.
+  motionScaleX = (float)logicalW * (float)w / ((float)fitted.w * (float)windowW);
+  motionScaleY = (float)logicalH * (float)h / ((float)fitted.h * (float)windowH);
+  motionRestX = motionRestY = 0.0f;
+}
+
+static void scaleMotion(SDL_MouseMotionEvent& m) {
+  if (motionScaleX == 1.0f && motionScaleY == 1.0f) return;
+  // Fractions are kept for the next event, so slow motion is not lost.
+  const float x = motionRestX + (float)m.xrel * motionScaleX;
+  const float y = motionRestY + (float)m.yrel * motionScaleY;
+  m.xrel = (Sint32)x;
+  m.yrel = (Sint32)y;
+  motionRestX = x - (float)m.xrel;
+  motionRestY = y - (float)m.yrel;
+}
+
+// The picture onto the window: nearest pixel to the largest whole multiple that fits,
+// then linear to the fitted size. Even pixel widths, edges at most one pixel soft; an
+// exact multiple is pure nearest.
+static void drawPicture() {
+  const int k = Vid_fit(outputW, outputH, nullptr);
+  const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_RenderClear(renderer);
+  if (!sharpScaling || exact || !SDL_RenderTargetSupported(renderer)) {
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+    return;
+  }
+  if (k == 1) {  // the whole multiple is the picture itself
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+    return;
+  }
+  if (sharpScale != k) {
+    dropSharp();
+    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              logicalW * k, logicalH * k);
+    if (!sharp) {
+      SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+      return;
+    }
+    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+    sharpScale = k;
+  }
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_SetRenderTarget(renderer, sharp);
+  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_RenderCopy(renderer, sharp, nullptr, &fitted);
+}
 
 bool Vid_present(Surface* shown) {
   if (!renderer || !shown) return false;
@@ -103,8 +248,8 @@ bool Vid_present(Surface* shown) {
   }
   lastShown = shown;
   SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  layout();
+  drawPicture();
   SDL_RenderPresent(renderer);
   return true;
 }
@@ -113,8 +258,88 @@ void Vid_represent() {
   if (lastShown) Vid_present(lastShown);
 }
 
+bool Vid_isFullscreen() {
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void Vid_toggleFullscreen() {
+  if (!window) return;
+  if (Vid_isFullscreen()) {
+    int w, h;
+    windowedSize(&w, &h);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, w, h);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else {
+    // Without a window manager nobody makes the window bigger: ask for the desktop.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  // The pointer stays captured the same way in either.
+  if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_TRUE);
+  Vid_represent();
+}
+
+static bool isReturn(SDL_Scancode code) {
+  return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+}
+
+bool Vid_takeEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (!isReturn(e.key.keysym.scancode)) return false;
+      if ((e.key.keysym.mod & KMOD_ALT) && !e.key.repeat && !returnSwallowed) {
+        returnSwallowed = true;
+        Vid_toggleFullscreen();
+        return true;
+      }
+      return returnSwallowed;  // the held Return of Alt+Enter repeats: not the game's
+    case SDL_KEYUP:
+      if (!isReturn(e.key.keysym.scancode) || !returnSwallowed) return false;
+      returnSwallowed = false;
+      return true;
+    case SDL_WINDOWEVENT:
+      // A new size: show the picture fitted to it at once (the title and the end
+      // picture are not drawn again by the game).
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Vid_represent();
+      return false;
+  }
+  return false;
+}
+
+bool Vid_pumpStillPicture() {
+  bool done = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (Vid_takeEvent(e)) continue;
+    switch (e.type) {
+      case SDL_QUIT: done = true; break;  // a close, or SIGTERM / SIGINT
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) done = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN: done = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Vid_represent();
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        Vid_deviceReset();
+        Vid_represent();
+        break;
+    }
+  }
+  return done;
+}
+
 void Vid_shutdown() {
   lastShown = nullptr;
+  SDL_DelEventWatch(motionWatch, nullptr);
+  dropSharp();
   if (texture) SDL_DestroyTexture(texture);
   texture = nullptr;
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -122,6 +347,11 @@ void Vid_shutdown() {
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
   deviceReset = false;
+  vsync = false;
+  returnSwallowed = false;
+  outputW = outputH = windowW = windowH = 0;
+  motionScaleX = motionScaleY = 1.0f;
+  motionRestX = motionRestY = 0.0f;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -20,15 +20,30 @@ enum : int32_t {
 bool Vid_initVideo();
 // Creates the full-screen window titled "Walzenritt" with the program's icon and no system cursor.
 bool Vid_createWindow();
-// The renderer that scales 800 x 600 to the window, letterboxed, nearest pixel.
+// The renderer, presenting at the retrace where it can.
 bool Vid_createRenderer(int width, int height);
+// Whether presenting waits for the retrace.
+bool Vid_vsync();
 // The streaming texture through which a surface is shown.
 bool Vid_createTexture();
 // Shows a surface (the whole picture) in the window. Remakes the texture first when the
 // render device was reset. Returns false when nothing could be shown.
 bool Vid_present(Surface* shown);
-// Shows the last presented surface again (window exposed).
+// Shows the last presented surface again (window exposed or resized).
 void Vid_represent();
+// Where the 800 x 600 picture goes in a drawable of outW x outH pixels: the largest
+// rectangle of its aspect, centred. Returns the whole multiple the picture is first
+// scaled to with nearest pixel (at least 1); the rest of the way is linear.
+int Vid_fit(int outW, int outH, Rect* where);
+// Alt+Enter: full screen on the desktop <-> a resizable window of the largest whole
+// multiple of 800 x 600 that fits the desktop.
+void Vid_toggleFullscreen();
+bool Vid_isFullscreen();
+// Handles the window's events while a still picture shows (redraws it when exposed);
+// true when a key press, a mouse click or a close (or SIGTERM) asks to end it.
+bool Vid_pumpStillPicture();
+// Benchmark hook: off presents with nearest pixel straight to the fitted size.
+void Vid_setSharpScaling(bool on);
 // Marks the render device as reset (the old "surface lost"); the next present remakes the texture.
 void Vid_deviceReset();
 bool Vid_deviceWasReset();

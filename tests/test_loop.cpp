@@ -161,6 +161,72 @@ TEST_F(LoopFixture, ClosingTheWindowEndsTheLoopAfterThePassThatFollows) {
   EXPECT_TRUE(harness::messages.empty());
 }
 
+TEST_F(LoopFixture, AltEnterOnTheTitleSwitchesTheWindowAndStartsNoGame) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.keysym.mod = KMOD_RALT;
+  SDL_PushEvent(&e);
+  harness::iterate();
+  harness::iterate();
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+  harness::iterate();
+  EXPECT_EQ(gameState, Title);
+  EXPECT_FALSE(Vid_isFullscreen());
+}
+
+// The end picture goes on answering the window; a key press, a click or another close
+// (SIGTERM comes as a quit event too) ends it early, anything else does not.
+SDL_Event endPictureEvent;
+void sleepThenEvent(uint32_t ms) {
+  if (harness::slept < 2000 && harness::slept + ms >= 2000) SDL_PushEvent(&endPictureEvent);
+  harness::sleep(ms);
+}
+
+TEST(EndPicture, AKeyAClickOrACloseEndsItEarlyOtherEventsDoNot) {
+  struct Case {
+    const char* what;
+    Uint32 type;
+    Uint8 windowEvent;
+    Uint8 repeat;
+    bool ends;
+  } cases[] = {
+      {"key press", SDL_KEYDOWN, 0, 0, true},
+      {"mouse click", SDL_MOUSEBUTTONDOWN, 0, 0, true},
+      {"quit", SDL_QUIT, 0, 0, true},
+      {"window close", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, 0, true},
+      {"key release", SDL_KEYUP, 0, 0, false},
+      {"held key repeating", SDL_KEYDOWN, 0, 1, false},
+      {"mouse motion", SDL_MOUSEMOTION, 0, 0, false},
+      {"exposed", SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED, 0, false},
+      {"focus lost", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, 0, false},
+  };
+  for (const Case& c : cases) {
+    harness::TempDir dir;
+    harness::install();
+    Sys_setSleep(sleepThenEvent);
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    quitRequested = 0;
+    gameState = Title;
+    ASSERT_EQ(Game_startup(nullptr), 1);
+    endPictureEvent = SDL_Event{};
+    endPictureEvent.type = c.type;
+    if (c.type == SDL_WINDOWEVENT) endPictureEvent.window.event = c.windowEvent;
+    if (c.type == SDL_KEYDOWN || c.type == SDL_KEYUP) {
+      endPictureEvent.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      endPictureEvent.key.repeat = c.repeat;
+    }
+    Game_shutdown();
+    startupComplete = 0;
+    SDL_Quit();
+    EXPECT_EQ(harness::slept, c.ends ? 2000u : 7000u) << c.what;
+    EXPECT_EQ(harness::readAll("toptimelist.ttt").size(), 140u) << c.what;  // saved first
+    EXPECT_EQ(primarySurface, nullptr) << c.what;                            // then released
+    harness::uninstall();
+  }
+}
+
 }  // namespace
 
 // Start-up failures: no display, no sound device.

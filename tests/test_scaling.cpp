@@ -1,0 +1,142 @@
+// The picture on the window: fitted to the drawable, letterboxed, scaled sharply; Alt+Enter.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "gfx/display.h"
+#include "input/input.h"
+#include "platform/in.h"
+#include "platform/sys.h"
+#include "platform/vid_internal.h"
+
+namespace {
+
+TEST(Fit, ThePictureKeepsItsAspectAndTheWholeMultipleFits) {
+  struct Case {
+    int w, h;
+    Rect where;
+    int scale;
+  } cases[] = {
+      {800, 600, {0, 0, 800, 600}, 1},
+      {1024, 768, {0, 0, 1024, 768}, 1},
+      {1920, 1080, {240, 0, 1680, 1080}, 1},
+      {1600, 1200, {0, 0, 1600, 1200}, 2},
+      {2560, 1440, {320, 0, 2240, 1440}, 2},
+      {3840, 2160, {480, 0, 3360, 2160}, 3},
+      {1000, 600, {100, 0, 900, 600}, 1},
+      {800, 1000, {0, 200, 800, 800}, 1},
+      {640, 480, {0, 0, 640, 480}, 1},  // smaller than the picture: at least 1
+      {2000, 1500, {0, 0, 2000, 1500}, 2},
+  };
+  for (const Case& c : cases) {
+    Rect r{};
+    EXPECT_EQ(Vid_fit(c.w, c.h, &r), c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(r.left, c.where.left) << c.w << "x" << c.h;
+    EXPECT_EQ(r.top, c.where.top) << c.w << "x" << c.h;
+    EXPECT_EQ(r.right, c.where.right) << c.w << "x" << c.h;
+    EXPECT_EQ(r.bottom, c.where.bottom) << c.w << "x" << c.h;
+  }
+}
+
+struct ScreenFixture : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    ASSERT_EQ(xxxDDraw_init(16), 1);
+    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+  }
+  void TearDown() override {
+    Input_release();
+    Display_release();
+    SDL_Quit();
+  }
+  // Game columns alternate white and black.
+  static void stripes() {
+    uint16_t* p;
+    int pitch;
+    ASSERT_EQ(Surface_lockPixels(backBuffer, &p, &pitch), 0);
+    for (int y = 0; y < 600; y++)
+      for (int x = 0; x < 800; x++) p[y * pitch / 2 + x] = (x & 1) ? 0x0000 : 0xFFFF;
+    Surface_unlockPixels(backBuffer);
+  }
+  // The window at w x h, the picture shown, one row of the screen's green channel read back.
+  static std::vector<int> showRow(int w, int h, int y) {
+    if (Vid_isFullscreen()) Vid_toggleFullscreen();
+    SDL_SetWindowSize(Vid_window(), w, h);
+    SDL_PumpEvents();
+    Display_flip();
+    std::vector<Uint32> row(w);
+    SDL_Rect r{0, y, w, 1};
+    // The software renderer keeps the presented picture; read it back.
+    SDL_RenderReadPixels(Vid_renderer(), &r, SDL_PIXELFORMAT_ARGB8888, row.data(), w * 4);
+    std::vector<int> green(w);
+    for (int x = 0; x < w; x++) green[x] = (int)((row[x] >> 8) & 0xFF);
+    return green;
+  }
+  static void altEnter() {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    e.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    In_pumpEvents();
+  }
+};
+
+TEST_F(ScreenFixture, AWholeMultipleIsPureNearestPixel) {
+  stripes();
+  const std::vector<int> g = showRow(1600, 1200, 500);
+  for (int x = 0; x < 1600; x++) ASSERT_EQ(g[x], (x / 2) & 1 ? 0 : 255) << x;
+}
+
+TEST_F(ScreenFixture, AFractionalFactorGivesEveryGamePixelTheSameWidth) {
+  stripes();
+  // 2.5 screen pixels per game pixel: nearest pixel alone would make 2 and 3 alternate.
+  const std::vector<int> g = showRow(2000, 1500, 700);
+  for (int column = 4; column < 796; column += 2) {  // each white game column
+    const int from = column * 5 / 2 - 1, to = (column + 1) * 5 / 2 + 1;
+    int sum = 0;
+    for (int x = from; x <= to; x++) sum += g[x];
+    EXPECT_NEAR(sum / 255.0, 2.5, 0.25) << "game column " << column;
+    // Inside a column the middle is not blurred away.
+    EXPECT_EQ(g[column * 5 / 2 + 1], 255) << "game column " << column;
+  }
+}
+
+TEST_F(ScreenFixture, AWiderWindowGetsBlackBarsAndTheWholePicture) {
+  Surface_fillValue(backBuffer, 0x07E0);
+  const std::vector<int> g = showRow(1000, 600, 300);
+  for (int x = 0; x < 100; x++) ASSERT_EQ(g[x], 0) << x;
+  for (int x = 100; x < 900; x++) ASSERT_GE(g[x], 250) << x;  // 6-bit green, read back
+  for (int x = 900; x < 1000; x++) ASSERT_EQ(g[x], 0) << x;
+}
+
+TEST_F(ScreenFixture, AltEnterSwitchesToAWindowAndBackAndItsReturnIsNotAKey) {
+  ASSERT_TRUE(Vid_isFullscreen());
+  altEnter();
+  EXPECT_FALSE(Vid_isFullscreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Vid_window(), &w, &h);
+  EXPECT_EQ(w, 800);  // the largest whole multiple that fits the dummy's 1024 x 768
+  EXPECT_EQ(h, 600);
+  EXPECT_TRUE(SDL_GetWindowFlags(Vid_window()) & SDL_WINDOW_RESIZABLE);
+  uint8_t keys[256];
+  In_readKeys(keys);
+  EXPECT_EQ(keys[0x1C], 0);
+  altEnter();
+  EXPECT_TRUE(Vid_isFullscreen());
+
+  // A plain Return is still the game's.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  SDL_PushEvent(&e);
+  In_pumpEvents();
+  In_readKeys(keys);
+  EXPECT_EQ(keys[0x1C], 0x80);
+}
+
+}  // namespace
