@@ -19,6 +19,7 @@
 #include "input/input.h"
 #include "platform/snd.h"
 #include "platform/sys.h"
+#include "platform/vid_internal.h"
 #include "sound/sound.h"
 #include "game/vehicle.h"
 
@@ -43,15 +44,32 @@ static void stopGame() {
   SDL_Quit();
 }
 
-static void BM_Floor(benchmark::State& state) {
+// Fill the back buffer and present it. The floor presents plainly: nearest pixel straight
+// to the fitted size. The sharp present scales with nearest pixel to the largest whole
+// multiple, then linearly. Arguments: the window's size (0 x 0: full screen on the desktop).
+static void presentLoop(benchmark::State& state, bool sharp) {
   if (!startGame()) return state.SkipWithError("start-up failed");
+  const int w = (int)state.range(0), h = (int)state.range(1);
+  if (w > 0) {
+    Vid_toggleFullscreen();
+    SDL_SetWindowSize(Vid_window(), w, h);
+    SDL_PumpEvents();
+  }
+  Vid_setSharpScaling(sharp);
   for (auto _ : state) {
     Puffer_leeren(backBuffer, 0xFF);
     Display_flip();
   }
+  Vid_setSharpScaling(true);
   stopGame();
 }
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+static void BM_Floor(benchmark::State& state) { presentLoop(state, false); }
+static void BM_SharpFrame(benchmark::State& state) { presentLoop(state, true); }
+static void presentSizes(benchmark::internal::Benchmark* b) {
+  b->Args({0, 0})->Args({1920, 1080})->Args({2560, 1440})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+BENCHMARK(BM_Floor)->Apply(presentSizes);
+BENCHMARK(BM_SharpFrame)->Apply(presentSizes);
 
 // Eleven cars, the tank on top of one of them, three shells in flight, an explosion
 // running and the frame rate shown.

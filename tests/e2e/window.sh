@@ -1,0 +1,65 @@
+#!/bin/bash
+# Alt+Enter on the title: full screen becomes a window of the largest whole multiple of
+# 800 x 600 that fits the screen, with the picture in it, and back again; the Return of
+# Alt+Enter never starts a game. A key press ends the end picture early.
+. "$(dirname "$0")/lib.sh"
+
+start_x
+read -r sw sh <<<"$(echo "${E2E_SCREEN:-800x600}" | tr x ' ')"
+k=$(( sw / 800 < sh / 600 ? sw / 800 : sh / 600 )); [ "$k" -ge 1 ] || k=1
+
+geometry() {  # x y w h of the game's window as it is now ("- - - -" while it has none)
+  local id
+  id=$(game_window)
+  [ -n "$id" ] || { echo "- - - -"; return; }
+  xwininfo -id "$id" |
+    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END {print x, y, w, h}'
+}
+alt_enter() {
+  xdotool keydown alt; sleep 0.1
+  xdotool keydown Return; sleep 0.3
+  xdotool keyup Return; sleep 0.1
+  xdotool keyup alt
+}
+# await_size W H: the window takes that size within 10 s.
+await_size() {
+  for _ in $(seq 1 50); do
+    read -r x y w h <<<"$(geometry)"
+    [ "$w $h" = "$1 $2" ] && return 0
+    sleep 0.2
+  done
+  fail "the window is ${w}x$h, not $1x$2"
+}
+
+start_game
+await_size "$sw" "$sh"
+sleep 1
+
+alt_enter
+await_size $((800 * k)) $((600 * k))
+sleep 1
+read -r x y w h <<<"$(geometry)"
+# In the window the title is the picture at a whole multiple: pure nearest pixel.
+convert "$ASSETS/BMP_STARTUP.bmp" -filter point -resize "${w}x$h!" "$WORK/expected_window.png"
+for _ in $(seq 1 20); do
+  shot screen
+  convert "$WORK/screen.png" -crop "${w}x$h+$x+$y" +repage "$WORK/window.png"
+  d=$(rmse "$WORK/window.png" "$WORK/expected_window.png")
+  less_than "$d" 0.03 && break
+  sleep 0.5
+done
+less_than "$d" 0.03 || fail "the window does not show the title (rmse $d): a game started?"
+
+alt_enter
+await_size "$sw" "$sh"
+sleep 1
+shot full_again
+convert "$WORK/full_again.png" -crop "${sw}x$sh+0+0" +repage "$WORK/full_again.png"
+read -r r g b <<<"$(mean_rgb "$WORK/full_again.png" "40x40+$((sw / 2 - 20))+$((sh / 2 - 20))")"
+[ $((r + g + b)) -gt 30 ] || fail "nothing shown in full screen again ($r $g $b)"
+
+key Escape
+sleep 1.5
+key space 0.2  # the end picture ends early
+end_game 4
+echo "e2e window ${sw}x$sh ${E2E_WM:-no window manager}: ok"
