@@ -292,12 +292,14 @@ bool Vid_takeEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
       if (!isReturn(e.key.keysym.scancode)) return false;
-      if ((e.key.keysym.mod & KMOD_ALT) && !e.key.repeat && !returnSwallowed) {
+      if ((e.key.keysym.mod & KMOD_ALT) && !e.key.repeat) {
         returnSwallowed = true;
         Vid_toggleFullscreen();
         return true;
       }
-      return returnSwallowed;  // the held Return of Alt+Enter repeats: not the game's
+      // The held Return of Alt+Enter repeats: not the game's. A fresh press is.
+      if (!e.key.repeat) returnSwallowed = false;
+      return returnSwallowed;
     case SDL_KEYUP:
       if (!isReturn(e.key.keysym.scancode) || !returnSwallowed) return false;
       returnSwallowed = false;

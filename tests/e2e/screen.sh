@@ -49,8 +49,8 @@ for g in "20x20+$((fx + fw - 20))+$((fy + fh - 20))" "20x20+$((fx + fw - 20))+$(
   [ "$gr" -gt "$r" ] && [ "$gr" -gt "$b" ] || fail "no meadow at $g ($r $gr $b)"
 done
 
-key Escape
 expected end "$ASSETS/BMP_END.bmp"
+key Escape
 until_close end "$WORK/expected_end.png" 0.05
 end_game 12
 echo "e2e screen ${sw}x$sh ${E2E_WM:-no window manager}: ok"

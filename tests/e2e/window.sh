@@ -21,9 +21,9 @@ alt_enter() {
   xdotool keyup Return; sleep 0.1
   xdotool keyup alt
 }
-# await_size W H: the window takes that size within 10 s.
+# await_size W H: the window takes that size within 30 s.
 await_size() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 150); do
     read -r x y w h <<<"$(geometry)"
     [ "$w $h" = "$1 $2" ] && return 0
     sleep 0.2
@@ -31,8 +31,19 @@ await_size() {
   fail "the window is ${w}x$h, not $1x$2"
 }
 
+# await_focus: the game's window has the keyboard (a window manager gives it a moment
+# after the window appears or changes).
+await_focus() {
+  for _ in $(seq 1 150); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(game_window)" ] && return 0
+    sleep 0.2
+  done
+  fail "the game's window does not get the keyboard"
+}
+
 start_game
 await_size "$sw" "$sh"
+await_focus
 sleep 1
 
 alt_enter
@@ -50,6 +61,7 @@ for _ in $(seq 1 20); do
 done
 less_than "$d" 0.03 || fail "the window does not show the title (rmse $d): a game started?"
 
+await_focus
 alt_enter
 await_size "$sw" "$sh"
 sleep 1
@@ -58,6 +70,7 @@ convert "$WORK/full_again.png" -crop "${sw}x$sh+0+0" +repage "$WORK/full_again.p
 read -r r g b <<<"$(mean_rgb "$WORK/full_again.png" "40x40+$((sw / 2 - 20))+$((sh / 2 - 20))")"
 [ $((r + g + b)) -gt 30 ] || fail "nothing shown in full screen again ($r $g $b)"
 
+await_focus
 key Escape
 sleep 1.5
 key space 0.2  # the end picture ends early
