@@ -6,11 +6,17 @@ set(WALZENRITT_TEST_ENV
 
 # Under the sanitizers, leaks inside system libraries that we cannot mend (libdbus keeps
 # memory SDL's quit does not give back) are suppressed; any other leak fails the test.
+# The game under the end-to-end tests draws without OpenGL there: Mesa's software GL driver
+# leaks a little at quit too, and is unloaded before LeakSanitizer reports, so that no
+# suppression can name it.
 set(WALZENRITT_SANITIZER_ENV)
+set(WALZENRITT_SANITIZER_E2E_ENV)
 if(WALZENRITT_SANITIZE)
   set(WALZENRITT_SANITIZER_ENV
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
   list(APPEND WALZENRITT_TEST_ENV ${WALZENRITT_SANITIZER_ENV})
+  set(WALZENRITT_SANITIZER_E2E_ENV ${WALZENRITT_SANITIZER_ENV}
+    SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
 endif()
 
 function(walzenritt_gtest target)
