@@ -46,10 +46,16 @@ void Game_handleMessages() {
   if (In_pumpEvents()) Window_closed();
 }
 
-// Waits until at least `ms` have passed since t0 on the tick count, giving the
-// processor away in 1 ms slices rather than spinning.
-static void waitSince(uint32_t t0, uint32_t ms) {
-  while ((uint32_t)(Sys_ticks() - t0) < ms) Sys_sleep(1);
+void Game_waitSince(uint32_t t0, uint32_t ms) {
+  for (;;) {
+    const uint32_t passed = Sys_ticks() - t0;
+    if (passed >= ms) return;
+    // A sleep may overrun by a fraction of a millisecond: sleeping one short of the tick
+    // still ends inside the tick waited for; the last millisecond is waited in naps.
+    const uint32_t left = ms - passed;
+    if (left >= 2) Sys_sleep(left - 1);
+    else Sys_yield();
+  }
 }
 
 static void passTitle() {
@@ -57,6 +63,9 @@ static void passTitle() {
   gameStartTick = (double)Sys_ticks();
   if (input.start) gameState = Playing;
   else if (input.quit) gameState = Quit;
+  // The title has nothing to animate: give the processor away between polls. A press
+  // during the nap is kept for the next poll, a millisecond later.
+  else Sys_sleep(1);
 }
 
 static void passPlaying() {
@@ -102,7 +111,7 @@ static void passPlaying() {
     gameState = BestTimes;
   }
 
-  waitSince(t0, 50);
+  Game_waitSince(t0, 50);
   frameRate = 1.0 / ((double)(uint32_t)(Sys_ticks() - t0) / 1000.0);
 }
 
@@ -113,7 +122,7 @@ static void passBestTimes() {
   Input_update();
   if (input.restart) gameState = Restart;
   if (input.quit) gameState = Quit;
-  waitSince(t0, 40);
+  Game_waitSince(t0, 40);
 }
 
 static void passRestart() {

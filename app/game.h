@@ -24,5 +24,8 @@ int Game_shutdown();
 void Game_handleMessages();
 // One pass of the current state.
 void Game_pass();
+// Waits until `ms` have passed since `t0` on the tick count: sleeps while 2 ms or more
+// remain, then gives the processor away in fractions of a millisecond until the tick.
+void Game_waitSince(uint32_t t0, uint32_t ms);
 // The whole program: window, start-up, loop, shutdown. Returns the exit code.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);

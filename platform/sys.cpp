@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/vid_internal.h"
 
 static uint32_t (*clockHook)() = nullptr;
 static void (*sleepHook)(uint32_t) = nullptr;
+static void (*yieldHook)() = nullptr;
 static void (*messageHook)(const char*) = nullptr;
 
 uint32_t Sys_ticks() {
@@ -25,6 +27,22 @@ void Sys_sleep(uint32_t ms) {
     return;
   }
   SDL_Delay(ms);
+}
+
+void Sys_yield() {
+  if (yieldHook) {
+    yieldHook();
+    return;
+  }
+  // A clock of the test's own moves only when the test's sleep moves it.
+  if (sleepHook) {
+    sleepHook(1);
+    return;
+  }
+  // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within
+  // the tick it waits for, at a handful of wake-ups per frame.
+  const timespec nap{0, 250000};
+  nanosleep(&nap, nullptr);
 }
 
 void Sys_message(const char* text) {
@@ -48,6 +66,7 @@ void Sys_setDebugHook(void (*hook)(const char*)) { debugHook = hook; }
 
 void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
+void Sys_setYield(void (*yielder)()) { yieldHook = yielder; }
 void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }
 
 bool Sys_enterDataFolder(char* why, int whySize) {

@@ -6,6 +6,9 @@
 uint32_t Sys_ticks();
 // Sleeps the thread: the frame waits between passes and the end picture.
 void Sys_sleep(uint32_t ms);
+// Gives the processor away for a fraction of a millisecond: the last stretch of a wait
+// for the next tick, finer than a sleep of a whole millisecond.
+void Sys_yield();
 // Message box with the caption "Walzenritt" and an OK button, owned by the window
 // when there is one; the text always goes to standard error too.
 void Sys_message(const char* text);
@@ -22,5 +25,7 @@ bool Sys_enterDataFolder(char* why, int whySize);
 // Passing null restores the real one.
 void Sys_setClock(uint32_t (*clock)());
 void Sys_setSleep(void (*sleeper)(uint32_t));
+// Without a yield of its own, a test that owns the sleep sees a yield as a 1 ms sleep.
+void Sys_setYield(void (*yielder)());
 void Sys_setMessageHook(void (*hook)(const char* text));
 void Sys_setDebugHook(void (*hook)(const char* text));

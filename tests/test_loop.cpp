@@ -176,6 +176,52 @@ TEST_F(LoopFixture, AltEnterOnTheTitleSwitchesTheWindowAndStartsNoGame) {
   EXPECT_FALSE(Vid_isFullscreen());
 }
 
+// A clock finer than the tick count: sleeps overrun by up to 0.9 ms, naps last 0.3 ms.
+uint64_t fineNow;  // microseconds
+std::vector<uint32_t> leftAtSleep;
+uint32_t waitEnd;
+uint32_t fineTicks() { return (uint32_t)(fineNow / 1000); }
+void overrunningSleep(uint32_t ms) {
+  leftAtSleep.push_back(waitEnd - fineTicks());
+  fineNow += ms * 1000 + 100 + (fineNow * 7919) % 800;
+}
+void nap() { fineNow += 300; }
+
+TEST(Pacing, FramesLastExactlyTheirTicksWhenSleepsOverrunAndSleepOnlyWhileTwoMsRemain) {
+  Sys_setClock(fineTicks);
+  Sys_setSleep(overrunningSleep);
+  Sys_setYield(nap);
+  fineNow = 5000123;
+  for (uint32_t length : {50u, 40u}) {
+    for (int frame = 0; frame < 200; frame++) {
+      fineNow += 1000 + (frame * 3371) % 9000;  // the frame's own work
+      const uint32_t t0 = fineTicks() - (frame % 5);
+      waitEnd = t0 + length;
+      leftAtSleep.clear();
+      Game_waitSince(t0, length);
+      ASSERT_EQ(fineTicks() - t0, length) << "frame " << frame;
+      for (uint32_t left : leftAtSleep) EXPECT_GE(left, 2u);
+    }
+  }
+  Sys_setClock(nullptr);
+  Sys_setSleep(nullptr);
+  Sys_setYield(nullptr);
+}
+
+TEST_F(LoopFixture, TheTitleSleepsAMillisecondBetweenPollsAndTheClockStartsAtTheReturn) {
+  for (int i = 0; i < 3; i++) {
+    const uint32_t before = harness::now;
+    harness::iterate();
+    EXPECT_EQ(harness::now - before, 1u);
+  }
+  harness::key(SDL_SCANCODE_RETURN, true);
+  const uint32_t seen = harness::now;
+  harness::iterate();
+  EXPECT_EQ(gameState, Playing);
+  EXPECT_EQ(gameStartTick, (double)seen);
+  EXPECT_EQ(harness::now, seen);  // no nap once the game starts
+}
+
 // The end picture goes on answering the window; a key press, a click or another close
 // (SIGTERM comes as a quit event too) ends it early, anything else does not.
 SDL_Event endPictureEvent;
