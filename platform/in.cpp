@@ -9,9 +9,11 @@
 #include "platform/vid.h"
 #include "platform/vid_internal.h"
 
-static uint8_t keyState[256];
+// Levels as the events left them, and what went down since the last read: a key pressed
+// and released between two reads still counts as held for the read after it.
+static uint8_t keyState[256], keyDown[256];
 static int32_t motionX, motionY;
-static uint8_t buttonState[4];
+static uint8_t buttonState[4], buttonDown[4];
 static bool focused = true;
 
 // Old keyboard codes by physical key position (US layout names). The keypad's
@@ -60,7 +62,9 @@ uint8_t In_dikFromScancode(int scancode) {
 
 void In_clearAll() {
   std::memset(keyState, 0, sizeof keyState);
+  std::memset(keyDown, 0, sizeof keyDown);
   std::memset(buttonState, 0, sizeof buttonState);
+  std::memset(buttonDown, 0, sizeof buttonDown);
   motionX = motionY = 0;
 }
 
@@ -92,7 +96,7 @@ bool In_pumpEvents() {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const uint8_t dik = In_dikFromScancode(e.key.keysym.scancode);
-        if (dik) keyState[dik] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+        if (dik) In_injectKey(dik, e.type == SDL_KEYDOWN);
         break;
       }
       case SDL_MOUSEMOTION:
@@ -102,7 +106,7 @@ bool In_pumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
-        if (b >= 0) buttonState[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (b >= 0) In_injectButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       }
       case SDL_AUDIODEVICEADDED:
@@ -123,7 +127,8 @@ bool In_readKeys(uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     return true;
   }
-  std::memcpy(keys, keyState, 256);
+  for (int i = 0; i < 256; i++) keys[i] = keyState[i] | keyDown[i];
+  std::memset(keyDown, 0, sizeof keyDown);
   return true;
 }
 
@@ -137,7 +142,8 @@ bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
   *dx = motionX;
   *dy = motionY;
   motionX = motionY = 0;
-  std::memcpy(buttons, buttonState, 4);
+  for (int i = 0; i < 4; i++) buttons[i] = buttonState[i] | buttonDown[i];
+  std::memset(buttonDown, 0, sizeof buttonDown);
   return true;
 }
 
@@ -154,11 +160,16 @@ void In_close() {
   focused = true;
 }
 
-void In_injectKey(uint8_t dik, bool down) { keyState[dik] = down ? 0x80 : 0; }
+void In_injectKey(uint8_t dik, bool down) {
+  keyState[dik] = down ? 0x80 : 0;
+  if (down) keyDown[dik] = 0x80;
+}
 void In_injectMouse(int32_t dx, int32_t dy) {
   motionX += dx;
   motionY += dy;
 }
 void In_injectButton(int button, bool down) {
-  if (button >= 0 && button < 4) buttonState[button] = down ? 0x80 : 0;
+  if (button < 0 || button >= 4) return;
+  buttonState[button] = down ? 0x80 : 0;
+  if (down) buttonDown[button] = 0x80;
 }

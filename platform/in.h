@@ -6,9 +6,11 @@
 // Keys and mouse motion are collected here for the next reads.
 bool In_pumpEvents();
 
-// 256 bytes, one per old keyboard code (DIK_*), 0x80 when held. False when no keyboard.
+// 256 bytes, one per old keyboard code (DIK_*), 0x80 when held now or pressed since the
+// last read (a quick tap between two reads is not lost). False when no keyboard.
 bool In_readKeys(uint8_t keys[256]);
-// Motion since the last read (in game pixels) and buttons 0 (left) and 1 (right).
+// Motion since the last read (in game pixels) and buttons 0 (left) and 1 (right), 0x80
+// when held now or pressed since the last read.
 bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
 // Relative mouse mode on (when the driver has it). Returns false only when no window exists.
 bool In_openMouse();
@@ -17,7 +19,8 @@ void In_close();
 // The old keyboard code for an SDL scancode, 0 for none.
 uint8_t In_dikFromScancode(int scancode);
 
-// Test hooks: press or release a key by its old code; move the mouse; set buttons.
+// Press or release a key by its old code, move the mouse, press or release a button, as
+// the events do (tests use them directly).
 void In_injectKey(uint8_t dik, bool down);
 void In_injectMouse(int32_t dx, int32_t dy);
 void In_injectButton(int button, bool down);

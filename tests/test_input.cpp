@@ -124,6 +124,40 @@ TEST_F(InputFixture, EveryKeyOfTheKeyboardArrivesUnderItsOldCode) {
   }
 }
 
+// A key or button pressed and released between two reads counts as held for the read
+// after it, and only for that one; a key still held stays held.
+TEST_F(InputFixture, APressBetweenTwoReadsIsHeldForOneRead) {
+  auto push = [](Uint32 type, SDL_Scancode key, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = key;
+    } else {
+      e.button.button = button;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  push(SDL_KEYDOWN, SDL_SCANCODE_RETURN, 0);
+  push(SDL_KEYUP, SDL_SCANCODE_RETURN, 0);
+  push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 0);  // stays down
+  push(SDL_MOUSEBUTTONDOWN, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
+  push(SDL_MOUSEBUTTONUP, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
+  In_pumpEvents();
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.start, 1);
+  EXPECT_EQ(input.typedChar, 1);
+  EXPECT_EQ(input.quit, 1);
+  EXPECT_EQ(input.fire, 1);
+  In_pumpEvents();
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.start, 0);
+  EXPECT_EQ(input.typedChar, 0);
+  EXPECT_EQ(input.quit, 1);
+  EXPECT_EQ(input.fire, 0);
+}
+
 TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {
   In_injectMouse(-500, -500);
   Input_update();
