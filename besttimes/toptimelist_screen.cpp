@@ -23,7 +23,26 @@ static bool entryOpen() {
          entryRow < TOPTIME_ROWS;
 }
 
-static void entryStep(uint32_t now, uint8_t typed) {
+// Presses up to this number were made before the entry opened: a key already held then
+// (Space still held from firing at the last car, say) types nothing until pressed again.
+static uint32_t pressesAtOpen = 0;
+// The press whose character was taken last: only that key, held on, repeats.
+static uint32_t acceptedPress = 0;
+
+// A new entry has its name still empty: the first frame writes the cursor into it.
+static bool entryJustOpened() {
+  return entryOpen() && entryCursor == 0 && topTimeList.names[entryRow][0] == 0;
+}
+
+// A fresh press is taken at once, also the same letter twice in a row; a key held on
+// repeats its character once more than 200 ms have passed since it was last taken
+// (Backspace, held, deletes one character a frame).
+static void entryStep(uint32_t now) {
+  const uint8_t typed = input.typedChar;
+  const uint32_t press = input.typedPress;
+  if (press <= pressesAtOpen) return;
+  const bool fresh = input.typedFresh != 0;
+  if (!fresh && press != acceptedPress) return;
   char* name = topTimeList.names[entryRow];
   const int32_t c = entryCursor;
   if (typed == TYPED_RETURN) {
@@ -35,11 +54,14 @@ static void entryStep(uint32_t now, uint8_t typed) {
       name[c] = 0;
       --entryCursor;
     }
-  } else if (c == 0 || (char)typed != name[c - 1] || msSince(now, lastTypeTime) > REPEAT_MS) {
+  } else if (fresh || msSince(now, lastTypeTime) > REPEAT_MS) {
     name[c] = (char)typed;
     lastTypeTime = now;
     ++entryCursor;
+  } else {
+    return;
   }
+  acceptedPress = press;
 }
 
 static void cursorBlink(uint32_t now) {
@@ -56,7 +78,8 @@ int TopTimeList_show(Surface* target) {
   if (Surface_blit(target, &screen, bmpTopTimeList, &screen, 0) != 0) return 0;
 
   const uint32_t now = Sys_ticks();
-  if (input.typedChar != 0 && entryOpen()) entryStep(now, input.typedChar);
+  if (entryJustOpened()) pressesAtOpen = input.typingPresses;
+  if (input.typedChar != 0 && entryOpen()) entryStep(now);
   if (entryOpen()) cursorBlink(now);
 
   for (int i = 0; i < TOPTIME_ROWS; ++i) {

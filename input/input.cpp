@@ -56,17 +56,32 @@ int Mouse_read() {
 
 static int32_t held(uint8_t dik) { return (keys[dik] & 0x80) ? 1 : 0; }
 
-// The typing keys in the order they are tested; a later held key wins.
-static const struct {
-  uint8_t dik;
-  uint8_t ch;
-} kTyped[] = {
-    {DIK_A, 'A'}, {DIK_B, 'B'}, {DIK_C, 'C'}, {DIK_D, 'D'}, {DIK_E, 'E'}, {DIK_F, 'F'},
-    {DIK_G, 'G'}, {DIK_H, 'H'}, {DIK_I, 'I'}, {DIK_J, 'J'}, {DIK_K, 'K'}, {DIK_L, 'L'},
-    {DIK_M, 'M'}, {DIK_N, 'N'}, {DIK_O, 'O'}, {DIK_P, 'P'}, {DIK_Q, 'Q'}, {DIK_R, 'R'},
-    {DIK_S, 'S'}, {DIK_T, 'T'}, {DIK_U, 'U'}, {DIK_V, 'V'}, {DIK_W, 'W'}, {DIK_X, 'X'},
-    {DIK_Y, 'Y'}, {DIK_Z, 'Z'}, {DIK_SPACE, ' '}, {DIK_RETURN, 1}, {DIK_BACK, 2},
-};
+// Typed characters: a press not read yet comes first, oldest first, so that no press is
+// lost; otherwise the held typing keys in this order, a later held key winning. Letters
+// follow the keyboard layout's labels; the other controls stay on key positions.
+static const uint8_t kTypedOrder[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+                                      'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T',
+                                      'U', 'V', 'W', 'X', 'Y', 'Z', ' ', 1,   2};
+
+static void readTyped() {
+  InTyping t;
+  In_readTyping(&t);
+  input.typingPresses = t.presses;
+  if (t.freshChar) {
+    input.typedChar = t.freshChar;
+    input.typedPress = t.freshPress;
+    input.typedFresh = 1;
+    return;
+  }
+  input.typedChar = 0;
+  input.typedPress = 0;
+  input.typedFresh = 0;
+  for (uint8_t ch : kTypedOrder)
+    if (t.heldPress[ch]) {
+      input.typedChar = ch;
+      input.typedPress = t.heldPress[ch];
+    }
+}
 
 int Input_update() {
   if (!Keyboard_read()) return 0;
@@ -82,9 +97,7 @@ int Input_update() {
   input.restart = held(DIK_F2);
   input.endRound = held(DIK_F3);
   input.showFrameRate = held(DIK_A) && held(DIK_D) && held(DIK_I) ? 1 : 0;
-  input.typedChar = 0;
-  for (const auto& t : kTyped)
-    if (held(t.dik)) input.typedChar = t.ch;
+  readTyped();
   return 1;
 }
 

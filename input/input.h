@@ -20,6 +20,9 @@ struct InputState {
   int32_t fire, aim;
   int32_t quit, start, restart, endRound, showFrameRate;
   uint8_t typedChar;  // 0 none, 1 Return, 2 Backspace, 'A'..'Z', ' '
+  int32_t typedFresh;     // typedChar's key went down since the last update
+  uint32_t typedPress;    // the number of the key press behind typedChar (0 none)
+  uint32_t typingPresses; // presses of typing keys so far
   int32_t mouseX, mouseY;
 };
 

@@ -16,6 +16,54 @@ static int32_t motionX, motionY;
 static uint8_t buttonState[4], buttonDown[4];
 static bool focused = true;
 
+// The typing keys, by what the keyboard layout puts on them: for each key held, the
+// character it types and the number of its press; the presses not read yet, oldest first.
+enum { PRESS_QUEUE = 16 };
+static uint8_t scanChar[SDL_NUM_SCANCODES];
+static uint32_t scanPress[SDL_NUM_SCANCODES];
+static uint32_t typingPresses;
+static struct {
+  uint8_t ch;
+  uint32_t press;
+} pressQueue[PRESS_QUEUE];
+static int pressesQueued;
+
+// The character a key symbol types: a letter (as a capital), Space, 1 for Return, 2 for
+// Backspace; 0 for every other key (digits, umlauts, the keypad's Enter).
+static uint8_t typedBySymbol(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return (uint8_t)('A' + (sym - SDLK_a));
+  if (sym == SDLK_SPACE) return ' ';
+  if (sym == SDLK_RETURN) return 1;
+  if (sym == SDLK_BACKSPACE) return 2;
+  return 0;
+}
+
+static SDL_Keycode usSymbol(int scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return SDLK_a + (scancode - SDL_SCANCODE_A);
+  if (scancode == SDL_SCANCODE_SPACE) return SDLK_SPACE;
+  if (scancode == SDL_SCANCODE_RETURN) return SDLK_RETURN;
+  if (scancode == SDL_SCANCODE_BACKSPACE) return SDLK_BACKSPACE;
+  return SDLK_UNKNOWN;
+}
+
+static void typingKey(int scancode, SDL_Keycode sym, bool down) {
+  if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return;
+  if (!down) {
+    scanChar[scancode] = 0;
+    scanPress[scancode] = 0;
+    return;
+  }
+  if (scanChar[scancode]) return;  // the key's own repeat
+  // An event made up without a symbol (xdotool can send such) types what the layout has.
+  if (sym == SDLK_UNKNOWN) sym = SDL_GetKeyFromScancode((SDL_Scancode)scancode);
+  const uint8_t ch = typedBySymbol(sym);
+  if (!ch) return;
+  scanChar[scancode] = ch;
+  scanPress[scancode] = ++typingPresses;
+  if (pressesQueued < PRESS_QUEUE) pressQueue[pressesQueued++] = {ch, typingPresses};
+}
+
 // Old keyboard codes by physical key position (US layout names). The keypad's
 // arrows and Enter map to nothing: the game does not read them.
 uint8_t In_dikFromScancode(int scancode) {
@@ -65,6 +113,9 @@ void In_clearAll() {
   std::memset(keyDown, 0, sizeof keyDown);
   std::memset(buttonState, 0, sizeof buttonState);
   std::memset(buttonDown, 0, sizeof buttonDown);
+  std::memset(scanChar, 0, sizeof scanChar);
+  std::memset(scanPress, 0, sizeof scanPress);
+  pressesQueued = 0;
   motionX = motionY = 0;
 }
 
@@ -95,8 +146,13 @@ bool In_pumpEvents() {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
         const uint8_t dik = In_dikFromScancode(e.key.keysym.scancode);
-        if (dik) In_injectKey(dik, e.type == SDL_KEYDOWN);
+        if (dik) {
+          keyState[dik] = down ? 0x80 : 0;
+          if (down) keyDown[dik] = 0x80;
+        }
+        typingKey(e.key.keysym.scancode, e.key.keysym.sym, down);
         break;
       }
       case SDL_MOUSEMOTION:
@@ -132,6 +188,22 @@ bool In_readKeys(uint8_t keys[256]) {
   return true;
 }
 
+bool In_readTyping(InTyping* t) {
+  std::memset(t, 0, sizeof *t);
+  t->presses = typingPresses;
+  if (!focused) return true;
+  if (pressesQueued > 0) {
+    t->freshChar = pressQueue[0].ch;
+    t->freshPress = pressQueue[0].press;
+    std::memmove(pressQueue, pressQueue + 1, (pressesQueued - 1) * sizeof pressQueue[0]);
+    --pressesQueued;
+  }
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++)
+    if (scanChar[sc] && scanPress[sc] > t->heldPress[scanChar[sc]])
+      t->heldPress[scanChar[sc]] = scanPress[sc];
+  return true;
+}
+
 bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]) {
   if (!focused) {
     *dx = *dy = 0;
@@ -163,6 +235,9 @@ void In_close() {
 void In_injectKey(uint8_t dik, bool down) {
   keyState[dik] = down ? 0x80 : 0;
   if (down) keyDown[dik] = 0x80;
+  // A typing key types what it types on the US layout, which names the old codes.
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++)
+    if (In_dikFromScancode(sc) == dik) typingKey(sc, usSymbol(sc), down);
 }
 void In_injectMouse(int32_t dx, int32_t dy) {
   motionX += dx;

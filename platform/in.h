@@ -9,6 +9,15 @@ bool In_pumpEvents();
 // 256 bytes, one per old keyboard code (DIK_*), 0x80 when held now or pressed since the
 // last read (a quick tap between two reads is not lost). False when no keyboard.
 bool In_readKeys(uint8_t keys[256]);
+// The typing keys read by what the keyboard layout prints on them. Characters: 'A'..'Z',
+// ' ', 1 for Return, 2 for Backspace. Every press of a typing key gets the next number.
+struct InTyping {
+  uint8_t freshChar;        // the oldest press not read yet (0 none); each is read once
+  uint32_t freshPress;      // its number
+  uint32_t heldPress[128];  // by character: the number of the press holding it, 0 when up
+  uint32_t presses;         // presses of typing keys so far
+};
+bool In_readTyping(InTyping* t);
 // Motion since the last read (in game pixels) and buttons 0 (left) and 1 (right), 0x80
 // when held now or pressed since the last read.
 bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);

@@ -25,14 +25,15 @@ struct InputFixture : ::testing::Test {
     In_clearAll();
     input = InputState{};
   }
+  // Holds the keys, pressed in this order, and reads past their presses (one a read).
   void hold(std::initializer_list<uint8_t> keys) {
     In_clearAll();
     for (uint8_t k : keys) In_injectKey(k, true);
-    ASSERT_EQ(Input_update(), 1);
+    for (size_t i = 0; i <= keys.size(); i++) ASSERT_EQ(Input_update(), 1);
   }
 };
 
-TEST_F(InputFixture, TypedCharacterTakesTheLastHeldKeyInTestOrder) {
+TEST_F(InputFixture, HeldTypingKeysTypeTheLastInTestOrder) {
   const struct {
     std::initializer_list<uint8_t> keys;
     uint8_t typed;
@@ -156,6 +157,45 @@ TEST_F(InputFixture, APressBetweenTwoReadsIsHeldForOneRead) {
   EXPECT_EQ(input.typedChar, 0);
   EXPECT_EQ(input.quit, 1);
   EXPECT_EQ(input.fire, 0);
+}
+
+// Presses of typing keys come one a read, oldest first, before the held keys' order; a
+// letter is what the layout prints on the key, while the key's position stays its old code
+// (on a German keyboard the key in the US Z's place types Y and still reads as DIK_Z).
+TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsReadInTurn) {
+  auto send = [](SDL_Scancode key, SDL_Keycode sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  send(SDL_SCANCODE_Z, SDLK_y, true);
+  send(SDL_SCANCODE_Z, SDLK_y, false);
+  send(SDL_SCANCODE_Y, SDLK_z, true);  // stays down
+  send(SDL_SCANCODE_SEMICOLON, SDLK_m, true);
+  send(SDL_SCANCODE_SEMICOLON, SDLK_m, false);
+  send(SDL_SCANCODE_APOSTROPHE, 0xE4 /* a-umlaut */, true);
+  In_pumpEvents();
+  const struct {
+    uint8_t typed;
+    int32_t fresh;
+  } reads[] = {{'Y', 1}, {'Z', 1}, {'M', 1}, {'Z', 0}, {'Z', 0}};
+  uint32_t pressOfZ = 0;
+  for (const auto& r : reads) {
+    ASSERT_EQ(Input_update(), 1);
+    EXPECT_EQ(input.typedChar, r.typed);
+    EXPECT_EQ(input.typedFresh, r.fresh);
+    if (r.typed == 'Z' && r.fresh) pressOfZ = input.typedPress;
+    if (r.typed == 'Z' && !r.fresh) {
+      EXPECT_EQ(input.typedPress, pressOfZ);
+    }
+  }
+  uint8_t keys[256];
+  In_readKeys(keys);
+  EXPECT_EQ(keys[DIK_Y], 0x80);
+  EXPECT_EQ(keys[DIK_Z], 0);
 }
 
 TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {

@@ -149,6 +149,31 @@ TEST_F(LoopFixture, EscapeInTheFrameTheLastCarStopsQuitsAndSavesTheNewRow) {
   ASSERT_EQ(Game_startup(nullptr), 1);
 }
 
+// Space held to fire as the last car goes types no spaces into the name; then "anna",
+// each key tapped between two frames, 120 ms a key, keeps every letter.
+TEST_F(LoopFixture, SpaceHeldAsTheGameEndsTypesNothingAndQuickTapsKeepEveryLetter) {
+  tap(SDL_SCANCODE_RETURN);
+  harness::key(SDL_SCANCODE_SPACE, true);
+  harness::iterate();
+  stopAllCars();
+  harness::iterate();
+  ASSERT_EQ(gameState, BestTimes);
+  ASSERT_EQ(entryRow, 0);
+  for (int i = 0; i < 20; i++) harness::iterate();  // 800 ms of Space held
+  EXPECT_EQ(entryCursor, 0);
+  harness::key(SDL_SCANCODE_SPACE, false);
+  harness::iterate();
+  for (SDL_Scancode k : {SDL_SCANCODE_A, SDL_SCANCODE_N, SDL_SCANCODE_N, SDL_SCANCODE_A}) {
+    harness::key(k, true);
+    harness::key(k, false);
+    for (int i = 0; i < 3; i++) harness::iterate();
+  }
+  tap(SDL_SCANCODE_RETURN);
+  harness::iterate();
+  EXPECT_EQ(entryCursor, TOPTIME_ENTRY_LENGTH);
+  EXPECT_EQ(std::string(topTimeList.names[0]), "ANNA ");
+}
+
 TEST_F(LoopFixture, ClosingTheWindowEndsTheLoopAfterThePassThatFollows) {
   tap(SDL_SCANCODE_RETURN);
   SDL_Event e{};

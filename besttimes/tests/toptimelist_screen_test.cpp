@@ -45,39 +45,66 @@ class TopTimeScreen : public ::testing::Test {
     bmpTopTimeList = savedPicture;
     input.typedChar = 0;
   }
-  // One frame of the screen at tick `now` with `typed` as this frame's character.
-  void frame(uint32_t now, char typed) {
+  // One frame of the screen at tick `now` with `typed` as this frame's character: a fresh
+  // press of its key, or, when `held`, the key of the last press held on.
+  void frame(uint32_t now, char typed, bool held = false) {
     fakeNow = now;
+    if (typed && !held) ++presses;
     input.typedChar = (uint8_t)typed;
+    input.typedFresh = typed && !held;
+    input.typedPress = typed ? presses : 0;
+    input.typingPresses = presses;
     TopTimeList_show(target.get());
   }
 
+  uint32_t presses = 100;
   SurfacePtr sheet, picture, target;
   Surface* savedText = nullptr;
   Surface* savedPicture = nullptr;
 };
 
-// Frames 40 ms apart or as given, from an entry just opened in row 0 with both timestamps
-// long past; what the name holds afterwards, cursor character included.
+// Frames 40 ms apart or as given, after the frame at 9960 that opens an entry in row 0 with
+// both timestamps long past (its input is the poll that entered the time); what the name
+// holds afterwards, cursor character included. A frame's key is a fresh press unless
+// marked held (then it is the last press, held on).
+const bool HELD = true;
+struct Frame {
+  uint32_t now;
+  char typed;
+  bool held = false;
+};
+
 TEST_F(TopTimeScreen, NameEntry) {
   const struct {
     const char* what;
-    std::vector<std::pair<uint32_t, char>> frames;
+    std::vector<Frame> frames;
     std::string name;
     int32_t cursor;
   } cases[] = {
       {"different letters in consecutive frames", {{10000, 'A'}, {10040, 'B'}}, "AB_", 2},
-      {"same letter refused up to 200 ms", {{10000, 'A'}, {10040, 'A'}, {10200, 'A'}}, "A_", 1},
-      {"same letter taken after more than 200 ms", {{10000, 'A'}, {10040, 'A'}, {10201, 'A'}},
-       "AA_", 2},
-      {"backspace at the start does nothing", {{10000, TYPED_BACKSPACE}}, " ", 0},
+      {"a fresh press of the same letter is taken at once", {{10000, 'N'}, {10040, 'N'}},
+       "NN_", 2},
+      {"anna typed at 120 ms a key", {{10000, 'A'}, {10120, 'N'}, {10240, 'N'}, {10360, 'A'}},
+       "ANNA_", 4},
+      {"a held letter repeats only after more than 200 ms",
+       {{10000, 'A'}, {10040, 'A', HELD}, {10200, 'A', HELD}}, "A_", 1},
+      {"a held letter repeats after more than 200 ms",
+       {{10000, 'A'}, {10040, 'A', HELD}, {10201, 'A', HELD}}, "AA_", 2},
+      {"a key held when the entry opens types nothing until pressed again",
+       {{10000, ' ', HELD}, {10040, ' ', HELD}, {10200, ' ', HELD}, {10240, 0}, {10280, ' '}},
+       " _", 1},
+      {"return held when the entry opens does not close it", {{10000, TYPED_RETURN, HELD}}, "_",
+       0},
+      {"backspace at the start does nothing", {{10000, TYPED_BACKSPACE}}, "_", 0},
       {"backspace removes the last letter",
        {{10000, 'A'}, {10040, 'B'}, {10080, 'C'}, {10120, TYPED_BACKSPACE}}, "AB_", 2},
       {"backspace held deletes one per frame",
-       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE}}, "_", 0},
+       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE, HELD}},
+       "_", 0},
       {"return over a showing underscore leaves a space",
        {{10000, 'A'}, {10040, 0}, {10080, TYPED_RETURN}}, "A ", 15},
-      {"return held at the game's end leaves an empty name", {{10000, TYPED_RETURN}}, "", 15},
+      {"return pressed at once closes the entry with a blank name", {{10000, TYPED_RETURN}}, " ",
+       15},
       {"a space is a letter like the others", {{10000, 'A'}, {10040, ' '}, {10080, 'B'}},
        "A B_", 3},
   };
@@ -85,7 +112,8 @@ TEST_F(TopTimeScreen, NameEntry) {
     TopTimeList_reset();
     entryRow = 0;
     entryCursor = 0;
-    for (const auto& f : c.frames) frame(f.first, f.second);
+    frame(9960, 0);
+    for (const Frame& f : c.frames) frame(f.now, f.typed, f.held);
     EXPECT_EQ(name(0), padded(c.name)) << c.what;
     EXPECT_EQ(entryCursor, c.cursor) << c.what;
   }
@@ -94,6 +122,7 @@ TEST_F(TopTimeScreen, NameEntry) {
 TEST_F(TopTimeScreen, FifteenthCharacterEndsTheEntry) {
   entryRow = 2;
   entryCursor = 0;
+  frame(9960, 0);
   uint32_t now = 10000;
   for (char ch = 'A'; ch < 'A' + 15; ++ch, now += 40) frame(now, ch);
   EXPECT_EQ(entryCursor, 15);
