@@ -17,6 +17,7 @@
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/session.h"
+#include "platform/snd.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -68,9 +69,45 @@ static void passTitle() {
   else Sys_sleep(1);
 }
 
+// The pause: while the player is away (another window has the keyboard, or the window is
+// minimised) or after the Pause key or P, no playing pass runs, the game's clock does not
+// count and the sound device holds every voice where it is. "PAUSE" shows over the frozen
+// field; Escape still quits.
+static bool paused = false, pausedByKey = false;
+static uint32_t pauseStart = 0;
+
+static void endPause() {
+  if (!paused) return;
+  paused = false;
+  Snd_pause(false);
+}
+
+// Called with the input of a playing pass that began at t0: true when the pass is a paused
+// one (drawn and waited for here).
+static bool pausePass(uint32_t t0) {
+  if (input.pause) pausedByKey = !pausedByKey;
+  const bool wanted = pausedByKey || In_away();
+  if (wanted && !paused) {
+    paused = true;
+    pauseStart = t0;
+    Snd_pause(true);
+  } else if (!wanted && paused) {
+    // The clock goes on from where it stood: the paused span is not the player's time.
+    gameStartTick += (double)(uint32_t)(t0 - pauseStart);
+    endPause();
+  }
+  if (!paused) return false;
+  if (input.quit) gameState = Quit;
+  Text_bitmap("PAUSE", 340, 277, 1, backBuffer);
+  Display_flip();
+  Game_waitSince(t0, 50);
+  return true;
+}
+
 static void passPlaying() {
   const uint32_t t0 = Sys_ticks();
   Input_update();
+  if (pausePass(t0)) return;
   Puffer_leeren(backBuffer, 0xFF);
   Background_draw(backBuffer);
   Hemp_drawFlat(backBuffer);
@@ -126,6 +163,7 @@ static void passBestTimes() {
 }
 
 static void passRestart() {
+  pausedByKey = false;
   gameState = Playing;
   gameStartTick = (double)Sys_ticks();
   Tank_reset();
@@ -153,6 +191,7 @@ void Game_pass() {
 
 int Game_startup(void* instance) {
   bestTimesSaved = 0;
+  paused = pausedByKey = false;
   if (!xxxDDraw_init(16)) {
     Sys_message("xxxDDraw_init() Fehler");
     quitRequested = 1;
@@ -181,6 +220,8 @@ int Game_startup(void* instance) {
 }
 
 int Game_shutdown() {
+  pausedByKey = false;
+  endPause();
   saveBestTimes();
   if (primarySurface) {
     const Rect screen{0, 0, 800, 600};

@@ -96,6 +96,11 @@ int Input_update() {
   input.start = held(DIK_RETURN);
   input.restart = held(DIK_F2);
   input.endRound = held(DIK_F3);
+  // The pause goes on or off with each press: a key counts when it was up at the last update.
+  static int32_t pauseWasHeld, pWasHeld;
+  input.pause = (held(DIK_PAUSE) && !pauseWasHeld) || (held(DIK_P) && !pWasHeld) ? 1 : 0;
+  pauseWasHeld = held(DIK_PAUSE);
+  pWasHeld = held(DIK_P);
   input.showFrameRate = held(DIK_A) && held(DIK_D) && held(DIK_I) ? 1 : 0;
   readTyped();
   return 1;

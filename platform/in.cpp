@@ -15,6 +15,7 @@ static uint8_t keyState[256], keyDown[256];
 static int32_t motionX, motionY;
 static uint8_t buttonState[4], buttonDown[4];
 static bool focused = true;
+static bool minimised = false;
 
 // The typing keys, by what the keyboard layout puts on them: for each key held, the
 // character it types and the number of its press; the presses not read yet, oldest first.
@@ -100,6 +101,7 @@ uint8_t In_dikFromScancode(int scancode) {
     case SDL_SCANCODE_SPACE: return 0x39;
     case SDL_SCANCODE_F2: return 0x3C;
     case SDL_SCANCODE_F3: return 0x3D;
+    case SDL_SCANCODE_PAUSE: return 0xC5;
     case SDL_SCANCODE_UP: return 0xC8;
     case SDL_SCANCODE_LEFT: return 0xCB;
     case SDL_SCANCODE_RIGHT: return 0xCD;
@@ -137,6 +139,9 @@ bool In_pumpEvents() {
             focused = false;
             In_clearAll();
             break;
+          case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED: minimised = false; break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             focused = true;
             In_clearAll();
@@ -226,10 +231,13 @@ bool In_openMouse() {
   return true;
 }
 
+bool In_away() { return !focused || minimised; }
+
 void In_close() {
   if (Vid_window()) SDL_SetRelativeMouseMode(SDL_FALSE);
   In_clearAll();
   focused = true;
+  minimised = false;
 }
 
 void In_injectKey(uint8_t dik, bool down) {

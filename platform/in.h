@@ -23,6 +23,8 @@ bool In_readTyping(InTyping* t);
 bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
 // Relative mouse mode on (when the driver has it). Returns false only when no window exists.
 bool In_openMouse();
+// The player is away: the window lacks the keyboard focus or is minimised.
+bool In_away();
 void In_close();
 
 // The old keyboard code for an SDL scancode, 0 for none.

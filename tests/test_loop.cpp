@@ -174,6 +174,86 @@ TEST_F(LoopFixture, SpaceHeldAsTheGameEndsTypesNothingAndQuickTapsKeepEveryLette
   EXPECT_EQ(std::string(topTimeList.names[0]), "ANNA ");
 }
 
+void windowEvent(SDL_WindowEventID what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+// The middle of the screen, where the pause shows.
+std::vector<uint16_t> middlePixels() {
+  std::vector<uint16_t> v;
+  uint16_t* pixels = nullptr;
+  int pitch = 0;
+  if (Surface_lockPixels(backBuffer, &pixels, &pitch) != 0) return v;
+  for (int y = 270; y < 330; y++) {
+    const uint16_t* row = pixels + y * (pitch / 2);
+    v.insert(v.end(), row + 330, row + 470);
+  }
+  Surface_unlockPixels(backBuffer);
+  return v;
+}
+
+// Away from the window (focus lost, minimised) and paused with P or the Pause key, the
+// field stands still under "PAUSE", the clock does not count, and the time entered at the
+// end leaves every paused span out.
+TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
+  tap(SDL_SCANCODE_RETURN);
+  for (int i = 0; i < 10; i++) harness::iterate();
+  const double before = elapsedSeconds;
+  const auto check = [&](const char* what, auto pause, auto resume) {
+    const double shown = elapsedSeconds;
+    pause();
+    const std::vector<uint16_t> frozen = middlePixels();
+    const Vehicle car0 = cars[0];
+    for (int i = 0; i < 40; i++) harness::iterate();  // two seconds away
+    EXPECT_EQ(elapsedSeconds, shown) << what;
+    EXPECT_EQ(cars[0].x, car0.x) << what;
+    EXPECT_EQ(cars[0].y, car0.y) << what;
+    EXPECT_TRUE(middlePixels() == frozen) << what;
+    Text_bitmap("PAUSE", 340, 277, 1, backBuffer);  // already there: changes nothing
+    EXPECT_TRUE(middlePixels() == frozen) << what;
+    resume();  // its pass plays
+    EXPECT_DOUBLE_EQ(elapsedSeconds, shown + 0.05) << what;
+  };
+  const auto event = [](SDL_WindowEventID what) {
+    return [what] {
+      windowEvent(what);
+      harness::iterate();
+    };
+  };
+  check("focus lost", event(SDL_WINDOWEVENT_FOCUS_LOST), event(SDL_WINDOWEVENT_FOCUS_GAINED));
+  check("minimised", event(SDL_WINDOWEVENT_MINIMIZED), event(SDL_WINDOWEVENT_RESTORED));
+  check("P", [this] { tap(SDL_SCANCODE_P); }, [this] { tap(SDL_SCANCODE_P); });
+  check("Pause key", [this] { tap(SDL_SCANCODE_PAUSE); }, [this] { tap(SDL_SCANCODE_PAUSE); });
+  // P pressed, then away and back: still paused until P again.
+  tap(SDL_SCANCODE_P);
+  windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  harness::iterate();
+  windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  const double held = elapsedSeconds;
+  for (int i = 0; i < 5; i++) harness::iterate();
+  EXPECT_EQ(elapsedSeconds, held);
+  tap(SDL_SCANCODE_P);
+  harness::iterate();
+  EXPECT_DOUBLE_EQ(elapsedSeconds, before + 6 * 0.05);
+
+  stopAllCars();
+  harness::iterate();
+  ASSERT_EQ(gameState, BestTimes);
+  EXPECT_EQ(topTimeList.times[0], (int32_t)(elapsedSeconds * 100.0 + 0.5));
+  EXPECT_LT(elapsedSeconds, before + 0.5);
+}
+
+TEST_F(LoopFixture, EscapeQuitsFromThePause) {
+  tap(SDL_SCANCODE_RETURN);
+  tap(SDL_SCANCODE_P);
+  harness::iterate();
+  tap(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(gameState, Quit);
+}
+
 TEST_F(LoopFixture, ClosingTheWindowEndsTheLoopAfterThePassThatFollows) {
   tap(SDL_SCANCODE_RETURN);
   SDL_Event e{};
