@@ -29,6 +29,13 @@ static uint32_t pressesAtOpen = 0;
 // The press whose character was taken last: only that key, held on, repeats.
 static uint32_t acceptedPress = 0;
 
+// A game controller's letter under the cursor, chosen with up and down.
+static const char kPadLetters[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+enum { PAD_LETTERS = sizeof kPadLetters - 1 };
+static int padLetter = 0;          // under the cursor; 0, the space, shows as the cursor
+static bool padRepeats = false;    // up or down was pressed in this entry and is held on
+static uint32_t padStepTime = 0;   // tick count of the last change by up or down
+
 // A new entry has its name still empty: the first frame writes the cursor into it.
 static bool entryJustOpened() {
   return entryOpen() && entryCursor == 0 && topTimeList.names[entryRow][0] == 0;
@@ -62,10 +69,55 @@ static void entryStep(uint32_t now) {
     return;
   }
   acceptedPress = press;
+  padLetter = 0;
+}
+
+// A game controller enters the name arcade-style: up and down change the letter under the
+// cursor (held, every 200 ms), right or A moves on with it, B deletes, Start finishes.
+
+static void padStep(uint32_t now) {
+  const uint32_t pressed = input.padPressed, held = input.padHeld;
+  char* name = topTimeList.names[entryRow];
+  if ((pressed & PAD_B) && entryCursor > 0) {
+    name[entryCursor - 1] = 0;
+    name[entryCursor] = 0;
+    --entryCursor;
+    padLetter = 0;
+  }
+  int step = 0;
+  if (pressed & (PAD_UP | PAD_DOWN)) {
+    step = (pressed & PAD_UP) ? 1 : -1;
+    padRepeats = true;
+  } else if (!(held & (PAD_UP | PAD_DOWN))) {
+    padRepeats = false;
+  } else if (padRepeats && msSince(now, padStepTime) > REPEAT_MS) {
+    step = (held & PAD_UP) ? 1 : -1;
+  }
+  if (step) {
+    padLetter = (padLetter + step + PAD_LETTERS) % PAD_LETTERS;
+    padStepTime = now;
+  }
+  if (pressed & (PAD_A | PAD_RIGHT)) {
+    name[entryCursor] = kPadLetters[padLetter];
+    lastTypeTime = now;
+    padLetter = 0;
+    ++entryCursor;
+  }
+  // Start takes the letter shown, as Return takes the name as it shows.
+  if ((pressed & PAD_START) && entryOpen()) {
+    if (padLetter) name[entryCursor++] = kPadLetters[padLetter];
+    else name[entryCursor] = ' ';
+    padLetter = 0;
+    entryCursor = TOPTIME_ENTRY_LENGTH;
+  }
 }
 
 static void cursorBlink(uint32_t now) {
   const uint32_t since = msSince(now, blinkStart);
+  if (padLetter) {
+    topTimeList.names[entryRow][entryCursor] = kPadLetters[padLetter];
+    return;
+  }
   topTimeList.names[entryRow][entryCursor] = since < CURSOR_ON_MS ? '_' : ' ';
   if (since > BLINK_PERIOD_MS) blinkStart = now;
 }
@@ -78,8 +130,15 @@ int TopTimeList_show(Surface* target) {
   if (Surface_blit(target, &screen, bmpTopTimeList, &screen, 0) != 0) return 0;
 
   const uint32_t now = Sys_ticks();
-  if (entryJustOpened()) pressesAtOpen = input.typingPresses;
+  // The poll that opened the entry was made as the game ended: what it saw pressed is play.
+  const bool opening = entryJustOpened();
+  if (opening) {
+    pressesAtOpen = input.typingPresses;
+    padLetter = 0;
+    padRepeats = false;
+  }
   if (input.typedChar != 0 && entryOpen()) entryStep(now);
+  if (!opening && entryOpen()) padStep(now);
   if (entryOpen()) cursorBlink(now);
 
   for (int i = 0; i < TOPTIME_ROWS; ++i) {

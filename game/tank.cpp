@@ -69,6 +69,8 @@ static void Tank_steer() {
   tank.direction = tank.turn;
 }
 
+static int aimAlong(int32_t dxm, int32_t dym);
+
 int Tank_update() {
   const int32_t oldX = tank.x, oldY = tank.y, oldDirection = tank.direction;
   const int32_t oldTurretDirection = turret.direction, oldTurn = tank.turn;
@@ -119,12 +121,16 @@ int Tank_update() {
   }
 
   if (input.aim) Tank_aim();
+  else if (input.aimX || input.aimY) aimAlong(input.aimX, input.aimY);  // a controller's stick
   return 1;
 }
 
 int Tank_aim() {
-  int32_t dxm = input.mouseX - (tank.x + TANK_CENTRE_X);
-  int32_t dym = input.mouseY - (tank.y + TANK_CENTRE_Y);
+  return aimAlong(input.mouseX - (tank.x + TANK_CENTRE_X), input.mouseY - (tank.y + TANK_CENTRE_Y));
+}
+
+// The turret's target: the sector of the direction (dxm, dym) from the tank's centre.
+static int aimAlong(int32_t dxm, int32_t dym) {
   if (dxm == 0) dxm = 1;
   if (dym == 0) dym = 1;
   // 180 / 3.14: degrees a little larger than true ones, as the sector limits expect.

@@ -26,6 +26,7 @@ int xxxDInput_init(void*) {
     return 0;
   }
   mouseDevice = true;
+  Pad_open();  // no controller support is no failure: the keyboard and mouse play
   return 1;
 }
 
@@ -83,6 +84,28 @@ static void readTyped() {
     }
 }
 
+// A game controller plays beside the keyboard and mouse: D-pad or left stick as the
+// arrows, A or the right trigger as Space, Back as Escape, Start as Return (and, in
+// play, as the pause), Y as F2; the right stick aims as the right mouse button does.
+static void readPad() {
+  PadState pad;
+  In_readPad(&pad);
+  const uint32_t h = pad.held;
+  if (h & PAD_LEFT) input.turnLeft = 1;
+  if (h & PAD_RIGHT) input.turnRight = 1;
+  if (h & PAD_UP) input.forward = 1;
+  if (h & PAD_DOWN) input.backward = 1;
+  if (h & PAD_FIRE) input.fire = 1;
+  if (h & PAD_BACK) input.quit = 1;
+  if (h & PAD_START) input.start = 1;
+  if (h & PAD_Y) input.restart = 1;
+  if (pad.pressed & PAD_START) input.pause = 1;
+  input.padHeld = h;
+  input.padPressed = pad.pressed;
+  input.aimX = pad.aimX;
+  input.aimY = pad.aimY;
+}
+
 int Input_update() {
   if (!Keyboard_read()) return 0;
   if (!Mouse_read()) return 0;
@@ -103,6 +126,7 @@ int Input_update() {
   pWasHeld = held(DIK_P);
   input.showFrameRate = held(DIK_A) && held(DIK_D) && held(DIK_I) ? 1 : 0;
   readTyped();
+  readPad();
   return 1;
 }
 
@@ -116,6 +140,7 @@ int MousePointer_draw(Surface* target) {
 void Input_release() {
   if (!inputObject) return;
   if (keyboardDevice) keyboardDevice = false;
+  Pad_close();
   if (mouseDevice) {
     In_close();
     mouseDevice = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gfx/display.h"
+#include "platform/pad.h"  // the PAD_* bits of padHeld and padPressed
 
 // Old keyboard codes that the game reads.
 enum : uint8_t {
@@ -25,6 +26,8 @@ struct InputState {
   uint32_t typedPress;    // the number of the key press behind typedChar (0 none)
   uint32_t typingPresses; // presses of typing keys so far
   int32_t mouseX, mouseY;
+  uint32_t padHeld, padPressed;  // the game controllers' PAD_* bits (platform/pad.h)
+  int32_t aimX, aimY;            // a controller's right stick when pushed, else 0, 0
 };
 
 extern InputState input;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/pad.h"
 #include "platform/snd.h"
 #include "platform/vid.h"
 #include "platform/vid_internal.h"
@@ -138,6 +139,7 @@ bool In_pumpEvents() {
             // Nothing is held while another window has the keyboard.
             focused = false;
             In_clearAll();
+            Pad_clear();
             break;
           case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
           case SDL_WINDOWEVENT_RESTORED:
@@ -145,6 +147,7 @@ bool In_pumpEvents() {
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             focused = true;
             In_clearAll();
+            Pad_sync();
             if (Vid_window()) SDL_SetRelativeMouseMode(SDL_TRUE);
             break;
         }
@@ -170,6 +173,13 @@ bool In_pumpEvents() {
         if (b >= 0) In_injectButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         break;
       }
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+      case SDL_CONTROLLERAXISMOTION:
+        Pad_event(&e);
+        break;
       case SDL_AUDIODEVICEADDED:
       case SDL_AUDIODEVICEREMOVED:
         Snd_deviceEvent(e.type == SDL_AUDIODEVICEREMOVED, e.adevice.which, e.adevice.iscapture != 0);
@@ -228,6 +238,12 @@ bool In_openMouse() {
   if (!Vid_window()) return false;
   // Some video drivers have no relative mode; the game runs on with plain motion.
   SDL_SetRelativeMouseMode(SDL_TRUE);
+  return true;
+}
+
+bool In_readPad(PadState* pad) {
+  Pad_read(pad);
+  if (!focused) *pad = PadState{};
   return true;
 }
 

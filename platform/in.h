@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pad.h"
+
 // Handles every waiting window event; returns true when the window was closed.
 // Keys and mouse motion are collected here for the next reads.
 bool In_pumpEvents();
@@ -23,6 +25,8 @@ bool In_readTyping(InTyping* t);
 bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
 // Relative mouse mode on (when the driver has it). Returns false only when no window exists.
 bool In_openMouse();
+// Every game controller together (nothing while the window lacks the focus).
+bool In_readPad(PadState* pad);
 // The player is away: the window lacks the keyboard focus or is minimised.
 bool In_away();
 void In_close();

@@ -6,10 +6,13 @@
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
+#include "game/shells.h"
+#include "game/tank.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "input/input.h"
 #include "loop_harness.h"
+#include "platform/pad.h"
 #include "platform/vid.h"
 
 namespace {
@@ -251,6 +254,123 @@ TEST_F(LoopFixture, EscapeQuitsFromThePause) {
   tap(SDL_SCANCODE_P);
   harness::iterate();
   tap(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(gameState, Quit);
+}
+
+// A virtual controller plugged in after start-up plays a whole game: Start begins it, the
+// D-pad and the left stick drive, A and the right trigger fire, the right stick aims, Start
+// pauses; on the best-times screen up/down choose letters, A or right moves on, B
+// deletes, Start finishes; Y starts a new game and Back quits. Unplugged, it is let go.
+struct VirtualPad {
+  int index = -1;
+  SDL_Joystick* joystick = nullptr;
+  VirtualPad() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "virtual pad";
+    index = SDL_JoystickAttachVirtualEx(&d);
+    if (index >= 0) joystick = SDL_JoystickOpen(index);
+  }
+  ~VirtualPad() { unplug(); }
+  void unplug() {
+    if (joystick) SDL_JoystickClose(joystick);
+    if (index >= 0) SDL_JoystickDetachVirtual(index);
+    joystick = nullptr;
+    index = -1;
+  }
+  // Sets a button or an axis and runs one iteration of the loop.
+  void button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+    harness::iterate();
+  }
+  void press(SDL_GameControllerButton b) {
+    button(b, true);
+    button(b, false);
+  }
+  void axis(SDL_GameControllerAxis a, int16_t value) {
+    SDL_JoystickSetVirtualAxis(joystick, a, value);
+    harness::iterate();
+  }
+};
+
+TEST_F(LoopFixture, AVirtualControllerPlaysAWholeGame) {
+  // The dummy video driver's window never has the keyboard focus, without which SDL drops
+  // controller events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+  VirtualPad pad;
+  ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
+  harness::iterate();
+  ASSERT_EQ(Pad_count(), 1);
+
+  pad.press(SDL_CONTROLLER_BUTTON_START);
+  ASSERT_EQ(gameState, Playing);
+  const Vehicle start = tank;
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+  for (int i = 0; i < 5; i++) harness::iterate();
+  pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+  EXPECT_TRUE(tank.x != start.x || tank.y != start.y);
+  const int8_t heading = tank.direction;
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
+  for (int i = 0; i < 5; i++) harness::iterate();
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
+  EXPECT_NE(tank.direction, heading);
+
+  pad.press(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(ShellList_count(shells), 1);
+  for (int i = 0; i < 25; i++) harness::iterate();
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  EXPECT_LT(harness::now - lastShotTick, 150u);  // fired again just now
+
+  // The right stick straight down aims the turret at the south (sector 4 counted from east).
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+  EXPECT_EQ(turretTarget, 4);
+  pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 3000);  // inside the dead zone: no aim
+  EXPECT_EQ(turretTarget, 4);
+
+  pad.press(SDL_CONTROLLER_BUTTON_START);
+  const double shown = elapsedSeconds;
+  for (int i = 0; i < 10; i++) harness::iterate();
+  EXPECT_EQ(elapsedSeconds, shown);
+  pad.press(SDL_CONTROLLER_BUTTON_START);
+  EXPECT_GT(elapsedSeconds, shown);
+
+  stopAllCars();
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);  // still firing as the last car goes
+  ASSERT_EQ(gameState, BestTimes);
+  for (int i = 0; i < 10; i++) harness::iterate();
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  EXPECT_EQ(entryCursor, 0);
+  pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.press(SDL_CONTROLLER_BUTTON_A);  // B
+  pad.press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  pad.press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);  // Z
+  pad.press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  pad.press(SDL_CONTROLLER_BUTTON_A);  // A
+  pad.press(SDL_CONTROLLER_BUTTON_B);  // deletes it
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);  // the stick held up: A, then B after 200 ms
+  for (int i = 0; i < 6; i++) harness::iterate();
+  pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+  pad.press(SDL_CONTROLLER_BUTTON_START);  // takes the B shown and finishes
+  EXPECT_EQ(entryCursor, TOPTIME_ENTRY_LENGTH);
+  EXPECT_EQ(std::string(topTimeList.names[0]), "BZB");
+
+  pad.press(SDL_CONTROLLER_BUTTON_Y);
+  harness::iterate();
+  EXPECT_EQ(gameState, Playing);
+  pad.unplug();
+  harness::iterate();
+  EXPECT_EQ(Pad_count(), 0);
+  VirtualPad again;  // plugged in anew: Back quits
+  harness::iterate();
+  ASSERT_EQ(Pad_count(), 1);
+  again.press(SDL_CONTROLLER_BUTTON_BACK);
   EXPECT_EQ(gameState, Quit);
 }
 
