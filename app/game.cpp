@@ -59,14 +59,16 @@ void Game_waitSince(uint32_t t0, uint32_t ms) {
   }
 }
 
+enum { TITLE_IDLE_MS = 5 };
+
 static void passTitle() {
   Input_update();
   gameStartTick = (double)Sys_ticks();
   if (input.start) gameState = Playing;
   else if (input.quit) gameState = Quit;
-  // The title has nothing to animate: give the processor away between polls. A press
-  // during the nap is kept for the next poll, a millisecond later.
-  else Sys_sleep(1);
+  // The title has nothing to animate: give the processor away between polls until an
+  // event comes, so the clock still starts with the press of Return.
+  else Sys_idle(TITLE_IDLE_MS);
 }
 
 // The pause: while the player is away (another window has the keyboard, or the window is

@@ -29,6 +29,16 @@ void Sys_sleep(uint32_t ms) {
   SDL_Delay(ms);
 }
 
+void Sys_idle(uint32_t ms) {
+  if (sleepHook) {
+    sleepHook(ms);
+    return;
+  }
+  // The event is left in the queue for the next pump.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WaitEventTimeout(nullptr, (int)ms);
+  else SDL_Delay(ms);
+}
+
 void Sys_yield() {
   if (yieldHook) {
     yieldHook();

@@ -6,6 +6,9 @@
 uint32_t Sys_ticks();
 // Sleeps the thread: the frame waits between passes and the end picture.
 void Sys_sleep(uint32_t ms);
+// Gives the processor away until a window or input event arrives, at most `ms`: the wait
+// of a screen that only waits for the player. Tests see it as a sleep of `ms`.
+void Sys_idle(uint32_t ms);
 // Gives the processor away for a fraction of a millisecond: the last stretch of a wait
 // for the next tick, finer than a sleep of a whole millisecond.
 void Sys_yield();

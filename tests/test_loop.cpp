@@ -433,11 +433,11 @@ TEST(Pacing, FramesLastExactlyTheirTicksWhenSleepsOverrunAndSleepOnlyWhileTwoMsR
   Sys_setYield(nullptr);
 }
 
-TEST_F(LoopFixture, TheTitleSleepsAMillisecondBetweenPollsAndTheClockStartsAtTheReturn) {
+TEST_F(LoopFixture, TheTitleWaitsBetweenPollsAndTheClockStartsAtTheReturn) {
   for (int i = 0; i < 3; i++) {
     const uint32_t before = harness::now;
     harness::iterate();
-    EXPECT_EQ(harness::now - before, 1u);
+    EXPECT_EQ(harness::now - before, 5u);  // at most; an event ends the wait at once
   }
   harness::key(SDL_SCANCODE_RETURN, true);
   const uint32_t seen = harness::now;
