@@ -52,7 +52,7 @@ static int pressLater(void* delayMs) {
 
 // Plays `frames` playing frames; a game that ends is started again at once.
 static void play(int frames, std::map<uint32_t, int>* lengths) {
-  for (int i = 0; i < frames; i++) {
+  for (int i = 0; i < frames && !quitRequested; i++) {
     if (gameState != Playing) {
       gameState = Restart;
       Game_pass();
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
   // The title alone for two seconds.
   double cpu0 = threadSeconds(), wall0 = wallSeconds();
-  while (wallSeconds() - wall0 < 2.0) {
+  while (wallSeconds() - wall0 < 2.0 && !quitRequested) {
     Game_handleMessages();
     Game_pass();
   }
@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
   // Return pressed at odd moments from another thread; how long until the clock starts.
   uint32_t worstStart = 0, sumStart = 0;
   const int presses = 20;
-  for (int k = 0; k < presses; k++) {
+  for (int k = 0; k < presses && !quitRequested; k++) {
     gameState = Title;
     In_clearAll();
     SDL_Thread* t = SDL_CreateThread(pressLater, "press", (void*)(uintptr_t)(30 + 7 * k));
-    while (gameState == Title) {
+    while (gameState == Title && !quitRequested) {
       Game_handleMessages();
       Game_pass();
     }
@@ -112,6 +112,12 @@ int main(int argc, char** argv) {
   cpu0 = threadSeconds();
   play(frames, nullptr);
   const double workCpu = threadSeconds() - cpu0;
+  if (quitRequested) {  // SIGTERM or SIGINT: no figures from a cut run
+    std::fprintf(stderr, "stopped\n");
+    Game_shutdown();
+    SDL_Quit();
+    return 1;
+  }
 
   std::printf("title: %.2f%% of a core; clock started %.1f ms after Return on average, %u ms at worst (%d presses)\n",
               100.0 * titleShare, (double)sumStart / presses, worstStart, presses);
