@@ -230,7 +230,7 @@ int Game_shutdown() {
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
   }
   // The end picture stays up to seven seconds; the window keeps answering meanwhile,
-  // and a key, a click or another close ends it early.
+  // and a key, a click, a gamepad button or another close ends it early.
   const uint32_t shown = Sys_ticks();
   for (;;) {
     if (Vid_pumpStillPicture()) break;

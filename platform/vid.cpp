@@ -323,7 +323,8 @@ bool Vid_pumpStillPicture() {
       case SDL_KEYDOWN:
         if (!e.key.repeat) done = true;
         break;
-      case SDL_MOUSEBUTTONDOWN: done = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONDOWN: done = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Vid_represent();

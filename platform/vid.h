@@ -40,7 +40,8 @@ int Vid_fit(int outW, int outH, Rect* where);
 void Vid_toggleFullscreen();
 bool Vid_isFullscreen();
 // Handles the window's events while a still picture shows (redraws it when exposed);
-// true when a key press, a mouse click or a close (or SIGTERM) asks to end it.
+// true when a key press, a mouse click, a gamepad button or a close (or SIGTERM) asks
+// to end it.
 bool Vid_pumpStillPicture();
 // Benchmark hook: off presents with nearest pixel straight to the fitted size.
 void Vid_setSharpScaling(bool on);

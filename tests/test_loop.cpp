@@ -447,15 +447,15 @@ TEST_F(LoopFixture, TheTitleWaitsBetweenPollsAndTheClockStartsAtTheReturn) {
   EXPECT_EQ(harness::now, seen);  // no nap once the game starts
 }
 
-// The end picture goes on answering the window; a key press, a click or another close
-// (SIGTERM comes as a quit event too) ends it early, anything else does not.
+// The end picture goes on answering the window; a key press, a click, a gamepad button or
+// another close (SIGTERM comes as a quit event too) ends it early, anything else does not.
 SDL_Event endPictureEvent;
 void sleepThenEvent(uint32_t ms) {
   if (harness::slept < 2000 && harness::slept + ms >= 2000) SDL_PushEvent(&endPictureEvent);
   harness::sleep(ms);
 }
 
-TEST(EndPicture, AKeyAClickOrACloseEndsItEarlyOtherEventsDoNot) {
+TEST(EndPicture, AKeyAClickAButtonOrACloseEndsItEarlyOtherEventsDoNot) {
   struct Case {
     const char* what;
     Uint32 type;
@@ -465,6 +465,7 @@ TEST(EndPicture, AKeyAClickOrACloseEndsItEarlyOtherEventsDoNot) {
   } cases[] = {
       {"key press", SDL_KEYDOWN, 0, 0, true},
       {"mouse click", SDL_MOUSEBUTTONDOWN, 0, 0, true},
+      {"gamepad button", SDL_CONTROLLERBUTTONDOWN, 0, 0, true},
       {"quit", SDL_QUIT, 0, 0, true},
       {"window close", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, 0, true},
       {"key release", SDL_KEYUP, 0, 0, false},

@@ -40,13 +40,15 @@ WM_PID=""
 # end_pid PID: ends one process of ours, first asking, then forcing.
 end_pid() {
   kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null; return 0; }
-  kill "$1" 2>/dev/null
+  # Each step may find the process gone already; none of them may end a caller that
+  # runs under "set -e" before the other processes are ended too.
+  kill "$1" 2>/dev/null || true
   for _ in $(seq 1 50); do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  kill -9 "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
   return 0
 }
 
