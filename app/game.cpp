@@ -95,7 +95,13 @@ static bool pausePass(uint32_t t0) {
     Snd_pause(true);
   } else if (!wanted && paused) {
     // The clock goes on from where it stood: the paused span is not the player's time.
-    gameStartTick += (double)(uint32_t)(t0 - pauseStart);
+    // Nor is it the tank's or the explosion's: the steering tick, the gun's reload and the
+    // explosion's next step go on from where they stood too.
+    const uint32_t span = t0 - pauseStart;
+    gameStartTick += (double)span;
+    lastSteerTick += span;
+    lastShotTick += span;
+    explosion.modeTicks += span;
     endPause();
   }
   if (!paused) return false;

@@ -6,6 +6,7 @@
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
+#include "game/explosion.h"
 #include "game/shells.h"
 #include "game/tank.h"
 #include "gfx/display.h"
@@ -207,6 +208,8 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
   const double before = elapsedSeconds;
   const auto check = [&](const char* what, auto pause, auto resume) {
     const double shown = elapsedSeconds;
+    const uint32_t steerAge = harness::now - lastSteerTick, shotAge = harness::now - lastShotTick;
+    const uint32_t stepAge = harness::now - explosion.modeTicks;
     pause();
     const std::vector<uint16_t> frozen = middlePixels();
     const Vehicle car0 = cars[0];
@@ -219,6 +222,12 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
     EXPECT_TRUE(middlePixels() == frozen) << what;
     resume();  // its pass plays
     EXPECT_DOUBLE_EQ(elapsedSeconds, shown + 0.05) << what;
+    // The tank's steering tick, the gun's reload and the explosion's step stood still too.
+    EXPECT_EQ(harness::now - lastShotTick, shotAge + 50) << what;
+    // (Each steps when more than its period has passed at the pass's start, then the pass
+    // waits its 50 ms.)
+    EXPECT_EQ(harness::now - explosion.modeTicks, stepAge > 50 ? 50 : stepAge + 50) << what;
+    EXPECT_EQ(harness::now - lastSteerTick, steerAge > 100 ? 50 : steerAge + 50) << what;
   };
   const auto event = [](SDL_WindowEventID what) {
     return [what] {
