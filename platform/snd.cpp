@@ -127,6 +127,14 @@ SndStats Snd_stats(bool reset) {
 
 // ---------------------------------------------------------------- the voices' sum
 
+// A one-shot that has played to its end (or was cut) stays at its end; the next start
+// begins afresh.
+static void endOneShot(Voice* v) {
+  v->playing = false;
+  v->pos = v->count;
+  v->frac = 0;
+}
+
 // Each voice steps through its frames at its own rate, interpolating between neighbours;
 // a looping voice takes its first frame as the neighbour of its last, so the seam is smooth.
 // A looping voice's position wraps modulo its length, however far one step goes.
@@ -149,13 +157,8 @@ void Snd_mix(int16_t* out, int frames) {
         v->pos += advance >> 16;
         v->frac = advance & 0xFFFF;
         if (v->pos >= v->count) {
-          if (v->looping) {
-            v->pos %= v->count;
-          } else {
-            v->playing = false;  // stays at its end; the next start begins afresh
-            v->pos = v->count;
-            v->frac = 0;
-          }
+          if (v->looping) v->pos %= v->count;
+          else endOneShot(v);
         }
       }
     }
@@ -227,13 +230,8 @@ static void reopen() {
   // Music and loops go on where they were; a one-shot started or cut while there was
   // no sound would only come late.
   lock();
-  for (Voice* v = voices; v; v = v->next) {
-    if (v->playing && !v->looping) {
-      v->playing = false;
-      v->pos = v->count;
-      v->frac = 0;
-    }
-  }
+  for (Voice* v = voices; v; v = v->next)
+    if (v->playing && !v->looping) endOneShot(v);
   unlock();
   SDL_PauseAudioDevice(device, paused ? 1 : 0);
 }

@@ -41,6 +41,7 @@ static int liveSurfaces = 0;
 // window's own size (points), and what is left over of scaled mouse motion.
 static int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
 static SDL_Rect fitted{0, 0, 800, 600};
+static int wholeScale = 1;  // the whole multiple the picture is first scaled to
 static float motionScaleX = 1.0f, motionScaleY = 1.0f;
 static float motionRestX = 0.0f, motionRestY = 0.0f;
 
@@ -94,8 +95,7 @@ static void windowedSize(int* w, int* h) {
   const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
   if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
     SDL_GetDisplayBounds(display < 0 ? 0 : display, &usable);
-  int k = std::min(usable.w / 800, usable.h / 600);
-  if (k < 1) k = 1;
+  const int k = Vid_fit(usable.w, usable.h, nullptr);
   *w = 800 * k;
   *h = 600 * k;
 }
@@ -183,7 +183,7 @@ static void layout() {
   windowW = ww > 0 ? ww : w;
   windowH = wh > 0 ? wh : h;
   Rect r;
-  Vid_fit(w, h, &r);
+  wholeScale = Vid_fit(w, h, &r);
   fitted = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
   // One game pixel of motion is as many window points as the picture is wide there.
   motionScaleX = (float)logicalW * (float)w / ((float)fitted.w * (float)windowW);
@@ -206,7 +206,7 @@ static void scaleMotion(SDL_MouseMotionEvent& m) {
 // then linear to the fitted size. Even pixel widths, edges at most one pixel soft; an
 // exact multiple is pure nearest.
 static void drawPicture() {
-  const int k = Vid_fit(outputW, outputH, nullptr);
+  const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderClear(renderer);
@@ -353,6 +353,7 @@ void Vid_shutdown() {
   vsync = false;
   returnSwallowed = false;
   outputW = outputH = windowW = windowH = 0;
+  wholeScale = 1;
   motionScaleX = motionScaleY = 1.0f;
   motionRestX = motionRestY = 0.0f;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);

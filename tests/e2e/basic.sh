@@ -2,11 +2,7 @@
 # Title, a playing frame, Escape through the end picture.
 . "$(dirname "$0")/lib.sh"
 
-start_game
-until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
-
-key Return
-sleep 1
+start_playing
 shot playing
 d=$(rmse "$WORK/playing.png" "$ASSETS/BMP_STARTUP.bmp")
 less_than 0.1 "$d" || fail "Return did not leave the title (rmse $d)"

@@ -5,10 +5,7 @@
 
 # A damaged file: 60 bytes of junk, half a table.
 head -c 60 /dev/urandom >"$WORK/toptimelist.ttt"
-start_game
-until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
-key Return
-sleep 1
+start_playing
 "$XCLOSE" "$(game_window)" || fail "could not ask the window to close"
 until_close end "$ASSETS/BMP_END.bmp" 0.03
 end_game 12

@@ -7,10 +7,7 @@ framerate_shown() {
   convert "$1" -crop 92x9+47+583 +repage -threshold 10% -negate -format '%[fx:mean]' info:
 }
 
-start_game
-until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
-key Return
-sleep 1
+start_playing
 xdotool keydown a keydown d keydown i
 sleep 0.4
 xdotool keyup i keyup d keyup a

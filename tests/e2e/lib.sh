@@ -23,6 +23,7 @@
 #   end_game SECONDS [CODE]  waits for the game to end by itself and fails unless its exit
 #                         code is CODE (0 unless given).
 #   fail MESSAGE          ends the test as failed, keeping what shows the failure.
+#   start_playing         start_game, then the title awaited and Return pressed: a game runs.
 #   key NAME [HOLD], shot NAME, until_close, rmse, mean_rgb, less_than, rows_check: see below.
 # Every process the harness starts (X server, window manager, game) is ended by its own
 # process id when the test ends, however it ends.
@@ -158,6 +159,14 @@ end_game() {  # end_game SECONDS [CODE]
     sleep 0.1
   done
   fail "the game did not end within $1 s"
+}
+
+# start_playing: starts the game, waits for its title and starts a game with Return.
+start_playing() {
+  start_game
+  until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
+  key Return
+  sleep 1
 }
 
 # until_close NAME PICTURE MAX [GEOMETRY]: takes screenshots for up to 10 s until one is

@@ -3,10 +3,7 @@
 # quits from a pause.
 . "$(dirname "$0")/lib.sh"
 
-start_game
-until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
-key Return
-sleep 1
+start_playing
 shot playing
 key p 0.1
 sleep 0.5
