@@ -46,9 +46,9 @@ static void setUpOnce() {
   std::atexit(removeFolder);
   Sys_setMessageHook(mustNotHappen);  // every save here must succeed
   Sys_setClock(fuzzClock);
-  target = Surface_new(800, 600);
-  bmpTopTimeList = Surface_new(800, 600);
-  bmpText = Surface_new(491, 231);
+  target = Vid_allocSurface(800, 600);
+  bmpTopTimeList = Vid_allocSurface(800, 600);
+  bmpText = Vid_allocSurface(491, 231);
   if (!target || !bmpTopTimeList || !bmpText) std::abort();
   // A glyph sheet whose every pixel is drawn, so that any read of a glyph is a real copy.
   uint16_t* pixels = nullptr;

@@ -13,8 +13,11 @@
 
 static uint32_t (*clockHook)() = nullptr;
 static void (*sleepHook)(uint32_t) = nullptr;
-static void (*yieldHook)() = nullptr;
+static void (*napHook)() = nullptr;
 static void (*messageHook)(const char*) = nullptr;
+
+bool Sys_open() { return SDL_Init(SDL_INIT_EVENTS) == 0; }
+void Sys_close() { SDL_Quit(); }
 
 uint32_t Sys_ticks() {
   if (clockHook) return clockHook();
@@ -39,9 +42,9 @@ void Sys_idle(uint32_t ms) {
   else SDL_Delay(ms);
 }
 
-void Sys_yield() {
-  if (yieldHook) {
-    yieldHook();
+void Sys_nap() {
+  if (napHook) {
+    napHook();
     return;
   }
   // A clock of the test's own moves only when the test's sleep moves it.
@@ -76,7 +79,7 @@ void Sys_setDebugHook(void (*hook)(const char*)) { debugHook = hook; }
 
 void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
-void Sys_setYield(void (*yielder)()) { yieldHook = yielder; }
+void Sys_setNap(void (*yielder)()) { napHook = yielder; }
 void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }
 
 bool Sys_enterDataFolder(char* why, int whySize) {

@@ -26,6 +26,7 @@
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -508,7 +509,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
   ASSERT_TRUE(Vid_initVideo());
   ASSERT_TRUE(Vid_createWindow());
   ASSERT_EQ(xxxDInput_init(nullptr), 1);
-  Snd_setFormatForTests(22050);
+  Mixer_setRate(22050);
   std::vector<uint8_t> samples(4410, 0x40);
   SoundBuffer* slots[] = {&soundTurret, &soundTracks, &soundCrackle, &soundMusic};
   SoundBuffer saved[4];
@@ -519,8 +520,8 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_play(*slots[i], true);
   }
 
-  In_injectKey(DIK_F3, true);
-  In_injectKey(DIK_R, true);
+  Input_injectKey(DIK_F3, true);
+  Input_injectKey(DIK_R, true);
   TopTimeList_insert(30.0);
   EXPECT_EQ(input.endRound, 1);
   EXPECT_EQ(input.typedChar, 'R');
@@ -533,7 +534,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_free(*slots[i]);
     *slots[i] = saved[i];
   }
-  In_clearAll();
+  Input_clearAll();
   Input_release();
   Vid_shutdown();
 }
