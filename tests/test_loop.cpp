@@ -252,6 +252,29 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
   EXPECT_LT(elapsedSeconds, before + 0.5);
 }
 
+// The cars' random turns are seeded from the game's clock: the same game with a pause of
+// any length in it leaves every car where it is without one.
+TEST_F(LoopFixture, APauseOfAnyLengthLeavesTheCarsWhereTheyWouldBe) {
+  const auto play = [this](int pausedPasses) {
+    Game_close();
+    harness::install();
+    EXPECT_EQ(Game_open(nullptr), 1);
+    tap(SDL_SCANCODE_RETURN);
+    for (int i = 0; i < 10; i++) harness::iterate();
+    if (pausedPasses > 0) {
+      windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+      for (int i = 0; i < pausedPasses; i++) harness::iterate();
+      windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    }
+    for (int i = 0; i < 60; i++) harness::iterate();
+    std::vector<int32_t> where;
+    for (const Vehicle& car : cars) where.insert(where.end(), {car.x, car.y, car.direction});
+    return where;
+  };
+  const std::vector<int32_t> unpaused = play(0);
+  for (int passes : {1, 20, 21, 57}) EXPECT_EQ(play(passes), unpaused) << passes << " paused passes";
+}
+
 TEST_F(LoopFixture, EscapeQuitsFromThePause) {
   tap(SDL_SCANCODE_RETURN);
   tap(SDL_SCANCODE_P);
