@@ -143,9 +143,19 @@ static void passPlaying() {
   frameRate = 1.0 / ((double)(uint32_t)(Sys_ticks() - t0) / 1000.0);
 }
 
+// A name entry is open: its row and cursor lie inside the table.
+static bool entryOpen() {
+  return entryRow >= 0 && entryRow < TOPTIME_ROWS && entryCursor >= 0 &&
+         entryCursor < TOPTIME_ENTRY_LENGTH;
+}
+
 static void passBestTimes() {
   const uint32_t t0 = Sys_ticks();
+  const bool typing = entryOpen();
   TopTimeList_show(backBuffer);
+  // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
+  // a power cut, SIGKILL) can lose it; the save at quit has it already.
+  if (typing && !entryOpen() && startupComplete) TopTimeList_save();
   Display_flip();
   Input_update();
   if (input.restart) gameState = Restart;
@@ -217,8 +227,8 @@ int Game_shutdown() {
   saveBestTimes();
   // The end picture stays up to seven seconds; the window keeps answering meanwhile,
   // and a key, a click, a gamepad button or another close ends it early. A start that
-  // failed before anything could be shown ends without it.
-  if (primarySurface) {
+  // failed before anything could be shown, or a quit asked by a signal, ends without it.
+  if (primarySurface && !Session_signalled()) {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
     Input_anyPress();  // what was pressed before the picture showed does not end it
@@ -239,7 +249,7 @@ int Game_shutdown() {
 int Game_open(void* instance) {
   // The window's message queue; the window itself comes with the display.
   if (!Sys_open()) return -1;
-  Session_quitOnHangup();
+  Session_catchSignals();
   quitRequested = 0;
   gameState = Title;
   gameStartTick = elapsedSeconds = frameRate = 0.0;

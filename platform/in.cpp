@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/pad.h"
+#include "platform/session.h"
 #include "platform/snd.h"
 #include "platform/vid.h"
 #include "platform/vid_internal.h"
@@ -61,6 +62,11 @@ bool In_poll(InEvent* out) {
     *out = pushed[pushedHead];
     pushedHead = (pushedHead + 1) % PUSHED_MAX;
     --pushedCount;
+    return true;
+  }
+  if (Session_takeQuit()) {
+    *out = InEvent{};
+    out->type = IN_CLOSE;  // SIGTERM, SIGINT or SIGHUP
     return true;
   }
   SDL_Event e;

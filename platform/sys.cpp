@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/session.h"
 #include "platform/vid_internal.h"
 
 static uint32_t (*clockHook)() = nullptr;
@@ -64,10 +65,18 @@ void Sys_message(const char* text) {
     messageHook(text);
     return;
   }
-  // Without a video driver no box can be shown; standard error already has the text.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Walzenritt", text, Vid_window());
-  }
+  // Without a video driver no box can be shown, and a program asked to quit by a signal
+  // shows none; standard error already has the text.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || Session_signalled()) return;
+  // Return, the keypad's Enter and Escape dismiss the box as a click on OK does.
+  const SDL_MessageBoxButtonData ok = {
+      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+  const SDL_MessageBoxData box = {SDL_MESSAGEBOX_ERROR, Vid_window(), "Walzenritt", text, 1, &ok,
+                                  nullptr};
+  int pressed = 0;
+  Session_boxShowing(true);
+  SDL_ShowMessageBox(&box, &pressed);
+  Session_boxShowing(false);
 }
 
 static void (*debugHook)(const char*) = nullptr;

@@ -1,6 +1,10 @@
 // The main loop headless: states, transitions, pacing, window close, shutdown.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <vector>
 
@@ -169,6 +173,43 @@ TEST_F(LoopFixture, SpaceHeldAsTheGameEndsTypesNothingAndQuickTapsKeepEveryLette
   harness::iterate();
   EXPECT_EQ(entryCursor, TOPTIME_ENTRY_LENGTH);
   EXPECT_EQ(std::string(topTimeList.names[0]), "ANNA ");
+}
+
+// The new row is on disk as soon as its entry closes: a game killed after that (SIGKILL,
+// a crash, a power cut) keeps it.
+TEST(SaveOnEntry, AGameKilledAfterTheEntryClosedKeepsTheRow) {
+  harness::TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    harness::install();
+    if (Game_open(nullptr) != 1) _exit(2);
+    harness::key(SDL_SCANCODE_RETURN, true);
+    harness::iterate();
+    harness::key(SDL_SCANCODE_RETURN, false);
+    harness::iterate();
+    for (Vehicle& car : cars) car.state = Shot;
+    harness::iterate();
+    for (SDL_Scancode k : {SDL_SCANCODE_K, SDL_SCANCODE_I, SDL_SCANCODE_L, SDL_SCANCODE_RETURN}) {
+      harness::key(k, true);
+      harness::key(k, false);
+      for (int i = 0; i < 3; i++) harness::iterate();
+    }
+    if (write(ready[1], "k", 1) != 1) _exit(3);
+    for (;;) harness::iterate();  // plays on until killed
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string file = harness::readAll("toptimelist.ttt");
+  ASSERT_EQ(file.size(), 140u);
+  EXPECT_EQ(file.substr(0, 4), std::string("KIL ", 4));
 }
 
 void windowEvent(SDL_WindowEventID what) {
