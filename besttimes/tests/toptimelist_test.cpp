@@ -177,13 +177,17 @@ TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
   Bytes old(150);
   for (size_t i = 0; i < old.size(); ++i) old[i] = (uint8_t)(0xA0 + i % 7);
   writeFile(old);
+  TopTimeList_load();
   std::memcpy(topTimeList.names[0], "ZED", 3);
   topTimeList.times[0] = 4242;
   TopTimeList_save();
   const Bytes file = readFile();
   ASSERT_EQ(file.size(), 150u);
-  EXPECT_EQ(Bytes(file.begin(), file.begin() + 140),
-            fileBytes({"ZED"}, {4242, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY}));
+  // The names as loaded, "ZED" over the first; the junk times did not check.
+  Bytes want = fileBytes({}, {4242, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY});
+  std::memcpy(want.data(), old.data(), 100);
+  std::memcpy(want.data(), "ZED", 3);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 140), want);
   EXPECT_EQ(Bytes(file.begin() + 140, file.end()), Bytes(old.begin() + 140, old.end()));
 }
 
@@ -420,6 +424,7 @@ TEST_F(TopTimeFile, FullDiskLeavesNoFileAndIsTold) {
         const std::vector<std::string> before = folder();
         TopTimeList_reset();
         TopTimeList_load();
+        topTimeList.times[0] = 4242;
         TopTimeList_save();
         std::string bad;
         if (told.size() != 1 || told[0].find("No space left") == std::string::npos) bad += "not told; ";
