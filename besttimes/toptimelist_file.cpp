@@ -241,7 +241,8 @@ static int saveInPlace(bool isLink) {
 static int saveNew() {
   TopTimeList merged;
   int32_t entry = 0;
-  merge(nullptr, 0, &merged, &entry);
+  const uint8_t none[1] = {};
+  merge(none, 0, &merged, &entry);
   uint8_t bytes[TOPTIME_FILE_BYTES];
   TopTimeList_encode(&merged, bytes);
   const int error = File_create(fileName, bytes, sizeof bytes);
