@@ -16,7 +16,7 @@ find $out -name '*.gcda' -delete
   besttimes/toptimelist_screen.cpp platform/file_posix.cpp
 mkdir -p $out/gcov
 for f in "$@"; do
-  obj=$(find "$root/$out/CMakeFiles/walzenritt_core.dir" -name "$(basename "$f").gcda" | head -1)
+  obj=$(find "$root/$out" -name "$(basename "$f").gcda" | head -1)
   (cd $out/gcov && gcov -n -o "$(dirname "$obj")" "$root/$f" | grep -A1 "^File '$root/$f'" | tail -1 |
     sed "s|^|$f: |")
 done
