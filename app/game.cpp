@@ -43,7 +43,7 @@ static void saveBestTimes() {
   Replays_save();
 }
 
-void Game_replayOnly() { replayOnly = true; }
+void Game_replayOnly(bool on) { replayOnly = on; }
 
 // The window procedure: a closed window ends the loop after the next pass.
 static void Window_closed() { quitRequested = 1; }

@@ -28,7 +28,7 @@ void Game_close();
 // The pause ends, whoever made it (a replay that was stopped while paused).
 void Game_endPause();
 // This run only plays a replay: the best-times file stays as it is, no end picture shows.
-void Game_replayOnly();
+void Game_replayOnly(bool on);
 // Handles every waiting window event (the window procedure sets quitRequested on close).
 void Game_handleMessages();
 // One pass of the current state.

@@ -357,13 +357,14 @@ int Replays_playFile(const char* path) {
   Tape tape;
   ReplayHeader header;
   if (!loadFile(path, &tape, &header)) return 1;
-  Game_replayOnly();
+  Game_replayOnly(true);
   const int started = Game_open(nullptr);
   if (started < 0) return 1;
   int rc = 1;
   if (started && !quitRequested) rc = watch(tape, header.name) ? 0 : 1;
   quitRequested = 1;
   Game_close();
+  Game_replayOnly(false);
   return rc;
 }
 
@@ -382,7 +383,7 @@ int Replays_verifyFile(const char* path) {
   Sys_setClock(fakeClock);
   Sys_setSleep(fakeSleep);
   Sys_setMessageHook(quietBox);
-  Game_replayOnly();
+  Game_replayOnly(true);
   if (Game_open(nullptr) != 1) {
     std::fprintf(stderr, "walzenritt: the game did not start to verify %s\n", path);
     return 1;
@@ -396,6 +397,7 @@ int Replays_verifyFile(const char* path) {
   Sys_setClock(nullptr);
   Sys_setSleep(nullptr);
   Sys_setMessageHook(nullptr);
+  Game_replayOnly(false);
 
   char name[REPLAY_NAME + 1];
   std::snprintf(name, sizeof name, "%.*s", REPLAY_NAME, header.name);

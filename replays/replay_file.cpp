@@ -136,6 +136,9 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   if (idLength > REPLAY_IDENTITY_MAX) return fail("is damaged (its header is not one of a replay)");
   getBytes(&r, header->identity, idLength);
   header->identity[idLength] = '\0';
+  for (size_t i = 0; i < idLength; i++)
+    if (header->identity[i] < 0x20 || header->identity[i] > 0x7E)
+      return fail("is damaged (its header is not one of a replay)");
   getBytes(&r, header->name, REPLAY_NAME);
   tape->hundredths = (int32_t)get(&r, 4);
   header->recordedAt = (int64_t)get(&r, 8);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
   }
   replay::stop();
   std::remove("toptimelist.ttt");
+  std::error_code error;
+  std::filesystem::remove_all("toptimelist.replays", error);
   if (chdir("/") == 0) rmdir(work);
   return rc;
 }
