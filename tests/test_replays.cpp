@@ -25,72 +25,20 @@
 
 namespace {
 
-// The bot's input as a keyboard and mouse give it: a key goes down when the bot starts
-// holding it and up when it lets go.
-struct DeviceBot {
-  std::vector<uint8_t> held;
-  uint8_t buttons = 0;
+void key(uint8_t dik, bool down) {
+  InEvent e{};
+  e.type = IN_KEY;
+  e.code = Input_positionOf(dik);
+  e.down = down;
+  In_push(e);
+}
 
-  static void key(uint8_t dik, bool down) {
-    InEvent e{};
-    e.type = IN_KEY;
-    e.code = Input_positionOf(dik);
-    e.down = down;
-    if (e.code >= 4 && e.code <= 29) e.symbol = 'a' + (e.code - 4);
-    In_push(e);
-  }
-
-  void push(const replay::PassInput& in) {
-    for (uint8_t k : held)
-      if (std::find(in.keys.begin(), in.keys.end(), k) == in.keys.end()) key(k, false);
-    for (uint8_t k : in.keys)
-      if (std::find(held.begin(), held.end(), k) == held.end()) key(k, true);
-    held = in.keys;
-    for (int b = 0; b < 2; b++) {
-      if (((buttons ^ in.buttons) >> b) & 1) {
-        InEvent e{};
-        e.type = IN_MOUSE_BUTTON;
-        e.code = b;
-        e.down = (in.buttons >> b) & 1;
-        In_push(e);
-      }
-    }
-    buttons = in.buttons;
-    if (in.dx || in.dy) {
-      InEvent e{};
-      e.type = IN_MOUSE_MOTION;
-      e.dx = in.dx;
-      e.dy = in.dy;
-      In_push(e);
-    }
-  }
-};
-
-// One bot game to the best times; `name` typed and Return; then `after` (Escape quits).
-void playAndName(const char* name, const std::vector<uint8_t>& after = {DIK_ESCAPE}) {
-  DeviceBot bot;
-  std::vector<uint8_t> script;
-  for (const char* c = name; *c; ++c) {
-    script.push_back(*c == ' ' ? (uint8_t)DIK_SPACE : Input_dikAt(4 + (*c - 'A')));
-    script.push_back(0);
-  }
-  script.push_back(DIK_RETURN);
-  script.push_back(0);
-  script.insert(script.end(), after.begin(), after.end());
-  size_t typed = 0;
-  int idle = 0;
-  for (int pass = 0; pass < 20000 && !quitRequested && idle < 10; pass++) {
-    replay::PassInput in;
-    if (gameState == BestTimes || gameState == Quit) {
-      const uint8_t k = typed < script.size() ? script[typed++] : 0;
-      if (k) in.keys.push_back(k);
-      if (typed == script.size()) idle++;
-    } else {
-      in = replay::botInput();
-    }
-    bot.push(in);
-    harness::iterate();
-  }
+// One bot game through the devices to the best times, `name` typed, then `after`.
+void playAndName(const char* name, std::vector<uint8_t> after = {DIK_ESCAPE}) {
+  replay::Plan plan;
+  plan.name = name;
+  plan.after = std::move(after);
+  replay::playThroughDevices(plan);
 }
 
 std::vector<std::string> replayFiles() {
@@ -199,7 +147,7 @@ TEST(Replays, WatchingARowLeavesTheTableAsItWas) {
   const int32_t row = entryRow, cursor = entryCursor;
   harness::install();
   harness::now = 5000000;
-  DeviceBot::key(DIK_1, true);
+  key(DIK_1, true);
   harness::iterate();
   // The whole game ran again at 50 ms a pass, then its last picture stood for two seconds.
   EXPECT_GT(harness::slept, (uint32_t)topTimeList.times[0] * 10);
@@ -208,16 +156,16 @@ TEST(Replays, WatchingARowLeavesTheTableAsItWas) {
   EXPECT_EQ(std::memcmp(&before, &topTimeList, sizeof before), 0);
   EXPECT_EQ(entryRow, row);
   EXPECT_EQ(entryCursor, cursor);
-  DeviceBot::key(DIK_1, false);
+  key(DIK_1, false);
   harness::iterate();
 
   // Row 2 has no replay: nothing plays.
   harness::slept = 0;
-  DeviceBot::key(DIK_2, true);
+  key(DIK_2, true);
   harness::iterate();
   EXPECT_LT(harness::slept, 100u);
-  DeviceBot::key(DIK_2, false);
-  DeviceBot::key(DIK_ESCAPE, true);
+  key(DIK_2, false);
+  key(DIK_ESCAPE, true);
   for (int i = 0; i < 5 && !quitRequested; i++) harness::iterate();
   EXPECT_EQ(quitRequested, 1);
   replay::stop();

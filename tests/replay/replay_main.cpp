@@ -21,6 +21,7 @@
 #include "game/cars.h"
 #include "game/explosion.h"
 #include "gfx/display.h"
+#include "input/input.h"
 #include "mixdown.h"
 #include "replay.h"
 
@@ -91,7 +92,44 @@ static bool writeFile(const std::string& path, const std::string& text) {
   return (bool)f;
 }
 
+// Blind patterns: input that depends only on the pass, as a script of key presses gives it.
+static replay::PassInput blindInput(int pattern, int pass) {
+  replay::PassInput in;
+  if (gameState == Title) { in.keys.push_back(DIK_RETURN); return in; }
+  if (gameState != Playing) { in.keys.push_back(DIK_ESCAPE); return in; }
+  in.keys.push_back(DIK_SPACE);
+  const int period = 20 + 10 * (pattern % 4), turn = 2 + 2 * (pattern / 4 % 3);
+  if (pass % period < turn) in.keys.push_back((pattern / 12) % 2 ? DIK_RIGHT : DIK_LEFT);
+  if (pattern / 24 % 2 == 0 || pass % period >= turn) in.keys.push_back(DIK_UP);
+  return in;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "blind") {
+    char tmpl[] = "/tmp/walzenritt-blind-XXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 2;
+    for (int pattern = 0; pattern < 48; pattern += 3) {
+      std::printf("pattern %2d:", pattern);
+      for (int run = 0; run < 3; run++) {
+        replay::start();
+        int pass = 0, played = 0;
+        for (int i = 0; i < 20 * 60 * 3 && gameState != BestTimes && !quitRequested; i++) {
+          replay::stepThroughDevices(blindInput(pattern, pass++));
+          // jitter the start: a run waits on the title a different number of passes
+          if (i == 0) for (int w = 0; w < run * 7 + 1; w++) replay::stepThroughDevices(replay::PassInput{});
+          if (gameState == Playing) played++;
+        }
+        int left = 0;
+        for (const Vehicle& c : cars) left += c.state == Driving;
+        std::printf(" %s%.0fs(%d)", gameState == BestTimes ? "" : ">", elapsedSeconds, left);
+        replay::stop();
+        std::remove("toptimelist.ttt");
+      }
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+    return 0;
+  }
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: %s record|check DIR | shots DIR OUT\n", argv[0]);
     return 2;
