@@ -388,10 +388,12 @@ int Replays_verifyFile(const char* path) {
     std::fprintf(stderr, "walzenritt: the game did not start to verify %s\n", path);
     return 1;
   }
+  Display_setHeadless(true);
   watching = true;
   std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, header.name);
   const Outcome out = runTape(tape, false, nullptr);
   watching = false;
+  Display_setHeadless(false);
   quitRequested = 1;
   Game_close();
   Sys_setClock(nullptr);
