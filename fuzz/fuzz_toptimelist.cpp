@@ -106,7 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
     }
   }
 
-  // Load, save, load: the same table, and the file keeps what follows its 140 bytes.
+  // A save with nothing entered leaves the file (or its absence) as it was.
+  TopTimeList_save();
+  std::FILE* untouched = std::fopen("toptimelist.ttt", "rb");
+  if ((untouched != nullptr) != !file.empty()) std::abort();
+  if (untouched) {
+    std::fclose(untouched);
+    if (readBack() != file) std::abort();
+  }
+
+  // Load, change a name, save, load: the same table, and the file keeps what follows its
+  // 140 bytes.
+  topTimeList.names[0][0] ^= 1;
   TopTimeList_save();
   const TopTimeList saved = topTimeList;
   const std::vector<uint8_t> written = readBack();

@@ -85,6 +85,7 @@ TEST_F(LoopFixture, F2AndF3ActOnlyWhereTheStateTableAllows) {
 }
 
 TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
+  topTimeList.times[0] = 4242;  // a row entered in this run, which the save must write
   tap(SDL_SCANCODE_ESCAPE);
   EXPECT_EQ(gameState, Quit);
   harness::key(SDL_SCANCODE_ESCAPE, true);
@@ -546,6 +547,7 @@ TEST(EndPicture, AKeyAClickAButtonOrACloseEndsItEarlyOtherEventsDoNot) {
     harness::install();
     Sys_setSleep(sleepThenEvent);
     ASSERT_EQ(Game_open(nullptr), 1);
+    topTimeList.times[0] = 4242;  // a row entered in this run, which the save must write
     endPictureEvent = SDL_Event{};
     endPictureEvent.type = c.type;
     if (c.type == SDL_WINDOWEVENT) endPictureEvent.window.event = c.windowEvent;
