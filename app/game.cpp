@@ -16,6 +16,7 @@
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/session.h"
+#include "platform/store.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -36,6 +37,7 @@ static void saveBestTimes() {
   if (!startupComplete || bestTimesSaved) return;
   bestTimesSaved = 1;
   TopTimeList_save();
+  Store_afterSave();
 }
 
 // The window procedure: a closed window ends the loop after the next pass.
@@ -145,7 +147,14 @@ static void passPlaying() {
 
 static void passBestTimes() {
   const uint32_t t0 = Sys_ticks();
+  const bool naming = entryCursor >= 0 && entryCursor < TOPTIME_ENTRY_LENGTH;
   TopTimeList_show(backBuffer);
+  // A name is kept as soon as it is entered, not only at quit: a browser tab closed
+  // without quitting keeps it too.
+  if (naming && entryCursor == TOPTIME_ENTRY_LENGTH) {
+    TopTimeList_save();
+    Store_afterSave();
+  }
   Display_flip();
   Input_update();
   if (input.restart) gameState = Restart;
