@@ -83,6 +83,48 @@ describe('the browser build', () => {
     const driven = await compare(lab, still, moved, { rect: tankAtStart });
     assert.ok(idle.mean < 3, `the tank moved on its own: ${JSON.stringify(idle)}`);
     assert.ok(driven.mean > 3 * idle.mean + 10, `the arrows did not move the tank: ${JSON.stringify(driven)}`);
+    assert.equal(await page.evaluate(() => document.pointerLockElement?.id), 'canvas', 'the mouse is not the game\'s');
+  });
+
+  test('F11 and Alt+Enter switch full screen; away from the page the game stands still', async () => {
+    const { page, lab } = b;
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+    await key(page, 'F11');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.down('Alt');
+    await key(page, 'Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.down('Alt');
+    await key(page, 'Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await fullscreen(), 'stage');
+    await key(page, 'F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+
+    // Away: the focus elsewhere, or the tab behind another one.
+    const frozen = async (leave, back) => {
+      await page.evaluate(leave);
+      await sleep(500);
+      const a = await page.screenshot();
+      await sleep(1000);
+      const b2 = await page.screenshot();
+      await page.evaluate(back);
+      await sleep(1000);
+      const c = await page.screenshot();
+      return [(await compare(lab, a, b2)).mean, (await compare(lab, b2, c)).mean];
+    };
+    const [blurred, refocused] = await frozen(() => window.dispatchEvent(new Event('blur')),
+      () => window.dispatchEvent(new Event('focus')));
+    assert.ok(blurred < 0.5 && refocused > 1, `focus: ${blurred} while away, ${refocused} after`);
+    const setHidden = (hidden) => {
+      Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    };
+    const [hidden, shown] = await frozen(`(${setHidden})(true)`, `(${setHidden})(false)`);
+    assert.ok(hidden < 0.5 && shown > 1, `visibility: ${hidden} while hidden, ${shown} after`);
   });
 
   test('Escape shows the end picture, then the page offers another game', async () => {
