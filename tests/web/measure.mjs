@@ -46,7 +46,8 @@ function pacing(starts, tick) {
   const histogram = {};
   for (const d of lengths) histogram[Math.round(d)] = (histogram[Math.round(d)] || 0) + 1;
   const exact = lengths.filter((d) => Math.round(d) === tick).length;
-  return { frames: lengths.length, exact, share: exact / lengths.length, histogram };
+  const near = lengths.filter((d) => Math.abs(Math.round(d) - tick) <= 2).length;
+  return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, histogram };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -87,7 +88,8 @@ try {
   await page.evaluate(() => { window.drawTimes = []; });
   await sleep(playSeconds * 1000);
   const play = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 50);
-  console.log(`Playing frames: ${play.exact} of ${play.frames} lasted 50 ms (${(100 * play.share).toFixed(1)}%);`,
+  console.log(`Playing frames: ${play.exact} of ${play.frames} lasted 50 ms (${(100 * play.share).toFixed(1)}%),`,
+    `${(100 * play.near).toFixed(1)}% within 2 ms;`,
     'lengths in ms:', JSON.stringify(play.histogram));
 
   await key(page, 'F3');
@@ -95,7 +97,8 @@ try {
   await page.evaluate(() => { window.drawTimes = []; });
   await sleep(playSeconds * 500);
   const table = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 40);
-  console.log(`Best-times frames: ${table.exact} of ${table.frames} lasted 40 ms (${(100 * table.share).toFixed(1)}%);`,
+  console.log(`Best-times frames: ${table.exact} of ${table.frames} lasted 40 ms (${(100 * table.share).toFixed(1)}%),`,
+    `${(100 * table.near).toFixed(1)}% within 2 ms;`,
     'lengths in ms:', JSON.stringify(table.histogram));
 } finally {
   await b.close();
