@@ -195,4 +195,33 @@ describe('the browser build', () => {
     assert.ok(rows.every((r) => r.ok && r.time === 999999), JSON.stringify(rows));
     assert.deepEqual(problems, []);
   });
+
+  test('a gamepad, as the browser reports it, starts a game with Start and quits with Back', async () => {
+    const { page, lab, context, problems } = b;
+    // A pad of the standard layout, there from the start; its buttons are pressed from here.
+    await context.addInitScript(() => {
+      const button = (down) => ({ pressed: down, touched: down, value: down ? 1 : 0 });
+      const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+        timestamp: 1, axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => button(false)) };
+      navigator.getGamepads = () => [pad, null, null, null];
+      window.padButton = (i, down) => {
+        pad.buttons[i] = button(down);
+        pad.timestamp++;
+      };
+    });
+    const press = async (i) => {
+      await page.evaluate((n) => window.padButton(n, true), i);
+      await sleep(150);
+      await page.evaluate((n) => window.padButton(n, false), i);
+    };
+    await openGame(page, server.url);
+    await page.mouse.click(400, 300);
+    await untilClose(page, lab, 'title-pad', asset('BMP_STARTUP'), { skip: [button] });
+    await press(9);  // Start
+    await sleep(800);
+    assert.ok((await compare(lab, await page.screenshot(), asset('BMP_STARTUP'))).mean > 10, 'Start did not start a game');
+    await press(8);  // Back
+    await untilClose(page, lab, 'end-pad', asset('BMP_END'), { skip: [button] });
+    assert.deepEqual(problems, []);
+  });
 });
