@@ -20,3 +20,8 @@ void Session_boxShowing(bool on);
 // boxes are not tried any more from then on. Call after the display is set up; null removes
 // the hook. Does nothing on other video drivers.
 void Session_onDisplayLost(void (*hook)());
+
+// Waits until the player asks for a game; false when the program should end. On a desktop
+// the program is one game: true at once, then false. In a browser the page asks for a click
+// or a key before every game, the first and each after the end picture.
+bool Session_awaitPlayer();
