@@ -178,7 +178,7 @@ describe('the browser build', () => {
     assert.deepEqual(problems, []);
   });
 
-  test('a damaged stored file leaves names and drops the times that do not check, as on the desktop', async () => {
+  test('a damaged stored file is read as on the desktop and left as it was by a game that entered nothing', async () => {
     const { page, lab, problems } = b;
     await openGame(page, server.url);
     const bytes = table([['KEPT', 1234]]);
@@ -190,9 +190,8 @@ describe('the browser build', () => {
     await key(page, 'Escape');
     await untilClose(page, lab, 'end-damaged', asset('BMP_END'), { skip: [button] });
     await page.waitForFunction(() => Module.storePending === 0);
-    const rows = rowsOf(await readStore(page, store));
-    assert.equal(rows[0].name, 'KEPT');
-    assert.ok(rows.every((r) => r.ok && r.time === 999999), JSON.stringify(rows));
+    const kept = await readStore(page, store);
+    assert.deepEqual(kept, Array.from(bytes.slice(0, 137)));
     assert.deepEqual(problems, []);
   });
 
