@@ -3,12 +3,9 @@
 
 #include <SDL.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
+#include "platform/sys_target.h"
 #include "platform/vid_internal.h"
 
 static uint32_t (*clockHook)() = nullptr;
@@ -49,10 +46,7 @@ void Sys_yield() {
     sleepHook(1);
     return;
   }
-  // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within
-  // the tick it waits for, at a handful of wake-ups per frame.
-  const timespec nap{0, 250000};
-  nanosleep(&nap, nullptr);
+  Sys_nap();
 }
 
 void Sys_message(const char* text) {
@@ -61,8 +55,9 @@ void Sys_message(const char* text) {
     messageHook(text);
     return;
   }
-  // Without a video driver no box can be shown; standard error already has the text.
-  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+  // Without a video driver no box can be shown on some systems; standard error already
+  // has the text.
+  if (SDL_WasInit(SDL_INIT_VIDEO) || Sys_boxWithoutVideo()) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Walzenritt", text, Vid_window());
   }
 }
@@ -78,18 +73,3 @@ void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
 void Sys_setYield(void (*yielder)()) { yieldHook = yielder; }
 void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }
-
-bool Sys_enterDataFolder(char* why, int whySize) {
-  // Only an absolute XDG_DATA_HOME counts; SDL takes any value as it is.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] != '/') unsetenv("XDG_DATA_HOME");
-  char* path = SDL_GetPrefPath("", "walzenritt");  // made with its parents, mode 0700
-  if (!path) {
-    SDL_snprintf(why, whySize, "%s", SDL_GetError());
-    return false;
-  }
-  const bool ok = chdir(path) == 0;
-  if (!ok) SDL_snprintf(why, whySize, "cannot change into %s", path);
-  SDL_free(path);
-  return ok;
-}

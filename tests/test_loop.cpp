@@ -515,9 +515,9 @@ TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
   harness::TempDir dir;
   { std::ofstream("toptimelist.ttt", std::ios::binary) << "not a table"; }
   harness::install();
-  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   const int rc = WinMain(nullptr, nullptr, nullptr, 0);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
   EXPECT_EQ(rc, 1);
   ASSERT_EQ(harness::messages.size(), 2u);
   EXPECT_EQ(harness::messages[0], "DDraw Fehler: CreateEx()");
@@ -529,9 +529,9 @@ TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
 
 TEST(StartupFailure, NoSoundDeviceEndsAfterTheEndPicture) {
   harness::install();
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   const int rc = WinMain(nullptr, nullptr, nullptr, 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_EQ(rc, 1);
   ASSERT_EQ(harness::messages.size(), 2u);
   EXPECT_EQ(harness::messages[0], "DSound Fehler: DirectSoundCreate()");
