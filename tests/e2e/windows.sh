@@ -1,0 +1,46 @@
+#!/bin/bash
+# The Windows executable under wine, played as a person plays it: the title, Return, a
+# drive, F3 to the best times, a name typed into the row the game opens, Return, Escape,
+# the end picture, exit code 0, and the name in a whole, checking best-times file.
+#
+# Environment besides lib.sh's: GAME_EXE the Windows executable; WINEPREFIX a prepared wine
+# prefix. A given-up game beats only a worse row, so the file starts with a fifth row slower
+# than any game (its check word matches): F3 opens the name entry there.
+. "$(dirname "$0")/lib.sh"
+
+[ -n "$GAME_EXE" ] && [ -n "$WINEPREFIX" ] || fail "GAME_EXE and WINEPREFIX must be set"
+export WINEDEBUG=-all
+
+f="$WORK/toptimelist.ttt"
+perl -e 'my $key = 0x5A17C3E9; my @t = (999999, 999999, 999999, 999999, 0x7FFFFFFF);
+  print "\0" x 100, pack("V5", @t), pack("V5", map { ($key - $_) & 0xFFFFFFFF } @t)' >"$f"
+
+# wine's output goes to files, never into a pipe (a wine service would inherit it).
+start_game wine "$GAME_EXE"
+# Without a window manager, wine's window takes keys once it has the focus.
+xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
+until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
+xdotool windowfocus "$(game_window)" 2>/dev/null || true
+key Return
+sleep 1
+key Up 1.5
+shot driving
+less_than "$(rmse "$WORK/driving.png" "$ASSETS/BMP_STARTUP.bmp")" 0.1 && fail "Return did not start a game"
+key F3
+until_close besttimes "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x180+0+0
+
+# The name as a person types it, each key held briefly: one xdotool call, so that no key
+# is held longer while the next command starts on a busy machine.
+xdotool keydown w sleep 0.1 keyup w sleep 0.4 keydown i sleep 0.1 keyup i sleep 0.4 \
+  keydown n sleep 0.1 keyup n sleep 0.4 keydown Return sleep 0.1 keyup Return
+sleep 1
+shot named
+key Escape
+until_close end "$ASSETS/BMP_END.bmp" 0.03
+end_game 20
+
+[ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is $(stat -c %s "$f") bytes, not 140"
+rows_check "$f" || fail "the rows of the best-times file do not all check"
+name=$(dd if="$f" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0')
+[ "${name% }" = WIN ] || fail "the fifth row's name is '$name', not 'WIN'"
+echo "e2e windows: ok"
