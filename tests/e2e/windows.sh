@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Windows executable under wine, played as a person plays it: the title, Return, a
 # drive, F3 to the best times, a name typed into the row the game opens, Return, Escape,
-# the end picture, exit code 0, and the name in a whole, checking best-times file.
+# the end picture, exit code 0, and the name in a whole, checking best-times file; then
+# the end of the Windows session while a name is being typed saves it.
 #
 # Environment besides lib.sh's: GAME_EXE the Windows executable; WINEPREFIX a prepared wine
 # prefix. A given-up game beats only a worse row, so the file starts with a fifth row slower
@@ -12,15 +13,23 @@
 export WINEDEBUG=-all
 
 f="$WORK/toptimelist.ttt"
-perl -e 'my $key = 0x5A17C3E9; my @t = (999999, 999999, 999999, 999999, 0x7FFFFFFF);
-  print "\0" x 100, pack("V5", @t), pack("V5", map { ($key - $_) & 0xFFFFFFFF } @t)' >"$f"
-
+fixture() {
+  perl -e 'my $key = 0x5A17C3E9; my @t = (999999, 999999, 999999, 999999, 0x7FFFFFFF);
+    print "\0" x 100, pack("V5", @t), pack("V5", map { ($key - $_) & 0xFFFFFFFF } @t)' >"$f"
+}
+# fifth_name: the name in the file's fifth row, without its zero bytes.
+fifth_name() { dd if="$f" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0'; }
 # wine's output goes to files, never into a pipe (a wine service would inherit it).
-start_game wine "$GAME_EXE"
-# Without a window manager, wine's window takes keys once it has the focus.
-xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
-until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
-xdotool windowfocus "$(game_window)" 2>/dev/null || true
+start_wine() {
+  start_game wine "$GAME_EXE"
+  # Without a window manager, wine's window takes keys once it has the focus.
+  xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
+  until_close "title$1" "$ASSETS/BMP_STARTUP.bmp" 0.03
+  xdotool windowfocus "$(game_window)" 2>/dev/null || true
+}
+
+fixture
+start_wine
 key Return
 sleep 1
 key Up 1.5
@@ -41,6 +50,29 @@ end_game 20
 
 [ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is $(stat -c %s "$f") bytes, not 140"
 rows_check "$f" || fail "the rows of the best-times file do not all check"
-name=$(dd if="$f" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0')
+name=$(fifth_name)
 [ "${name% }" = WIN ] || fail "the fifth row's name is '$name', not 'WIN'"
+
+# The end of the Windows session (log-off, shut-down) while a name is being typed: the
+# game saves the row as it stands, cursor and all, before the system ends it.
+fixture
+start_wine -session
+key Return
+sleep 1
+key F3
+until_close besttimes-session "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x180+0+0
+xdotool keydown o sleep 0.1 keyup o sleep 0.4 keydown k sleep 0.1 keyup k
+sleep 0.5
+wineboot --end-session >"$WORK/wineboot.txt" 2>&1 || fail "wineboot --end-session failed"
+for _ in $(seq 1 100); do
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$GAME_PID" 2>/dev/null && fail "the game did not end with the session"
+wait "$GAME_PID" 2>/dev/null
+GAME_PID=""
+[ "$(stat -c %s "$f")" = 140 ] || fail "session end: the best-times file is not 140 bytes"
+rows_check "$f" || fail "session end: the rows of the best-times file do not all check"
+name=$(fifth_name)
+case "$name" in OK?) ;; *) fail "session end: the fifth row's name is '$name', not 'OK' and the cursor" ;; esac
 echo "e2e windows: ok"
