@@ -128,12 +128,18 @@ int File_open(const char* path, int writable, int followLink, FileHandle** file)
                                     FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                                     nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastError();
-  if (!followLink) {
+  BY_HANDLE_FILE_INFORMATION about;
+  if (GetFileInformationByHandle(handle, &about)) {
     // The link itself was opened: refused, as a link is not followed here.
-    BY_HANDLE_FILE_INFORMATION about;
-    if (GetFileInformationByHandle(handle, &about) && (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!followLink && (about.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       CloseHandle(handle);
       return ERROR_CANT_ACCESS_FILE;
+    }
+    // A file the player made read-only stays unwritten, also for an administrator (and
+    // under wine as root, where the attribute is only a Unix mode).
+    if (writable && (about.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      CloseHandle(handle);
+      return ERROR_ACCESS_DENIED;
     }
   }
   *file = new (std::nothrow) FileHandle{handle};
