@@ -14,9 +14,12 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUIL
 # The build's own wine prefix (cmake/windows.cmake), with its server kept running for the
 # whole run, so that each of the many wine starts is quicker; ended with the run.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >"$build/wineboot.log" 2>&1
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k' EXIT
+# Makes the prefix the first time, and starts wine's services, which inherit the output of
+# the session's first program: here a file, never a pipe that CTest reads a test from.
+wineboot -i >"$build/wineboot.log" 2>&1
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j2
