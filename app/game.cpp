@@ -1,13 +1,12 @@
 // game.cpp -- the window, the main loop with its states, start-up and shutdown
 #include "app/game.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
+#include "game/clock.h"
 #include "game/explosion.h"
 #include "game/hemp.h"
 #include "game/shells.h"
@@ -17,7 +16,6 @@
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/session.h"
-#include "platform/snd.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -44,7 +42,7 @@ static void saveBestTimes() {
 static void Window_closed() { quitRequested = 1; }
 
 void Game_handleMessages() {
-  if (In_pumpEvents()) Window_closed();
+  if (Input_pump()) Window_closed();
 }
 
 void Game_waitSince(uint32_t t0, uint32_t ms) {
@@ -55,7 +53,7 @@ void Game_waitSince(uint32_t t0, uint32_t ms) {
     // still ends inside the tick waited for; the last millisecond is waited in naps.
     const uint32_t left = ms - passed;
     if (left >= 2) Sys_sleep(left - 1);
-    else Sys_yield();
+    else Sys_nap();
   }
 }
 
@@ -63,7 +61,7 @@ enum { TITLE_IDLE_MS = 5 };
 
 static void passTitle() {
   Input_update();
-  gameStartTick = (double)Sys_ticks();
+  gameStartTick = (double)Clock_now();
   if (input.start) gameState = Playing;
   else if (input.quit) gameState = Quit;
   // The title has nothing to animate: give the processor away between polls until an
@@ -72,38 +70,23 @@ static void passTitle() {
 }
 
 // The pause: while the player is away (another window has the keyboard, or the window is
-// minimised) or after the Pause key or P, no playing pass runs, the game's clock does not
-// count and the sound device holds every voice where it is. "PAUSE" shows over the frozen
-// field; Escape still quits.
+// minimised) or after the Pause key or P, no playing pass runs, the game's clock stands
+// still and the sound holds every voice where it is. "PAUSE" shows over the frozen field;
+// Escape still quits.
 static bool paused = false, pausedByKey = false;
-static uint32_t pauseStart = 0;
 
-static void endPause() {
-  if (!paused) return;
-  paused = false;
-  Snd_pause(false);
+static void setPaused(bool on) {
+  if (on == paused) return;
+  paused = on;
+  Clock_hold(on);
+  Sound_pause(on);
 }
 
 // Called with the input of a playing pass that began at t0: true when the pass is a paused
 // one (drawn and waited for here).
 static bool pausePass(uint32_t t0) {
   if (input.pause) pausedByKey = !pausedByKey;
-  const bool wanted = pausedByKey || In_away();
-  if (wanted && !paused) {
-    paused = true;
-    pauseStart = t0;
-    Snd_pause(true);
-  } else if (!wanted && paused) {
-    // The clock goes on from where it stood: the paused span is not the player's time.
-    // Nor is it the tank's or the explosion's: the steering tick, the gun's reload and the
-    // explosion's next step go on from where they stood too.
-    const uint32_t span = t0 - pauseStart;
-    gameStartTick += (double)span;
-    lastSteerTick += span;
-    lastShotTick += span;
-    explosion.modeTicks += span;
-    endPause();
-  }
+  setPaused(pausedByKey || In_away());
   if (!paused) return false;
   if (input.quit) gameState = Quit;
   Text_bitmap("PAUSE", 340, 277, 1, backBuffer);
@@ -132,7 +115,7 @@ static void passPlaying() {
   MousePointer_draw(backBuffer);
 
   char text[64];
-  elapsedSeconds = ((double)Sys_ticks() - gameStartTick) / 1000.0;
+  elapsedSeconds = ((double)Clock_now() - gameStartTick) / 1000.0;
   if (elapsedSeconds > 9999.0) elapsedSeconds = 9999.0;
   std::snprintf(text, sizeof text, "%.2f", elapsedSeconds);
   Text_bitmap(text, 750, 0, 0, backBuffer);
@@ -160,9 +143,19 @@ static void passPlaying() {
   frameRate = 1.0 / ((double)(uint32_t)(Sys_ticks() - t0) / 1000.0);
 }
 
+// A name entry is open: its row and cursor lie inside the table.
+static bool entryOpen() {
+  return entryRow >= 0 && entryRow < TOPTIME_ROWS && entryCursor >= 0 &&
+         entryCursor < TOPTIME_ENTRY_LENGTH;
+}
+
 static void passBestTimes() {
   const uint32_t t0 = Sys_ticks();
+  const bool typing = entryOpen();
   TopTimeList_show(backBuffer);
+  // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
+  // a power cut, SIGKILL) can lose it; the save at quit has it already.
+  if (typing && !entryOpen() && startupComplete) TopTimeList_save();
   Display_flip();
   Input_update();
   if (input.restart) gameState = Restart;
@@ -173,7 +166,7 @@ static void passBestTimes() {
 static void passRestart() {
   pausedByKey = false;
   gameState = Playing;
-  gameStartTick = (double)Sys_ticks();
+  gameStartTick = (double)Clock_now();
   Tank_reset();
   Cars_reset();
   // Fresh blank canvases: the flattened cars of the last game go.
@@ -200,6 +193,7 @@ void Game_pass() {
 int Game_startup(void* instance) {
   bestTimesSaved = 0;
   paused = pausedByKey = false;
+  Clock_reset();
   if (!xxxDDraw_init(16)) {
     Sys_message("xxxDDraw_init() Fehler");
     quitRequested = 1;
@@ -229,20 +223,22 @@ int Game_startup(void* instance) {
 
 int Game_shutdown() {
   pausedByKey = false;
-  endPause();
+  setPaused(false);
   saveBestTimes();
-  if (primarySurface) {
+  // The end picture stays up to seven seconds; the window keeps answering meanwhile,
+  // and a key, a click, a gamepad button or another close ends it early. A start that
+  // failed before anything could be shown, or a quit asked by a signal, ends without it.
+  if (primarySurface && !Session_signalled()) {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
-  }
-  // The end picture stays up to seven seconds; the window keeps answering meanwhile,
-  // and a key, a click, a gamepad button or another close ends it early.
-  const uint32_t shown = Sys_ticks();
-  for (;;) {
-    if (Vid_pumpStillPicture()) break;
-    const uint32_t passed = Sys_ticks() - shown;
-    if (passed >= 7000) break;
-    Sys_sleep(std::min<uint32_t>(10, 7000 - passed));
+    Input_anyPress();  // what was pressed before the picture showed does not end it
+    const uint32_t shown = Sys_ticks();
+    for (;;) {
+      if (Input_pump() || Input_anyPress()) break;
+      const uint32_t passed = Sys_ticks() - shown;
+      if (passed >= 7000) break;
+      Sys_sleep(std::min<uint32_t>(10, 7000 - passed));
+    }
   }
   Display_release();
   Input_release();
@@ -250,18 +246,31 @@ int Game_shutdown() {
   return 1;
 }
 
-int WinMain(void* instance, void*, char*, int) {
+int Game_open(void* instance) {
   // The window's message queue; the window itself comes with the display.
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) return 0;
-  Session_quitOnHangup();
+  if (!Sys_open()) return -1;
+  Session_catchSignals();
   quitRequested = 0;
   gameState = Title;
-  const int started = Game_startup(instance);
+  gameStartTick = elapsedSeconds = frameRate = 0.0;
+  frameRateOn = 0;
+  startupComplete = 0;
+  return Game_startup(instance);
+}
+
+void Game_close() {
+  Game_shutdown();
+  startupComplete = 0;
+  Sys_close();
+}
+
+int WinMain(void* instance, void*, char*, int) {
+  const int started = Game_open(instance);
+  if (started < 0) return 0;
   while (!quitRequested) {
     Game_handleMessages();
     Game_pass();
   }
-  Game_shutdown();
-  SDL_Quit();
+  Game_close();
   return started ? 0 : 1;
 }

@@ -20,6 +20,11 @@ extern int32_t startupComplete;
 
 int Game_startup(void* instance);
 int Game_shutdown();
+// The start and stop of a run around the loop: brings up SDL's event queue, puts every
+// flag of the run to its start value and starts the game (Game_startup's result; -1 when
+// not even the event queue came up). Game_close shuts the game and SDL down.
+int Game_open(void* instance);
+void Game_close();
 // Handles every waiting window event (the window procedure sets quitRequested on close).
 void Game_handleMessages();
 // One pass of the current state.

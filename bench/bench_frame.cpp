@@ -18,6 +18,7 @@
 #include "gfx/display.h"
 #include "input/input.h"
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "platform/vid_internal.h"
 #include "sound/sound.h"
@@ -32,17 +33,10 @@ static bool startGame() {
   Sys_setClock(benchClock);
   Sys_setSleep(benchSleep);
   Sys_setMessageHook(benchMessage);
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
-  quitRequested = 0;
-  gameState = Title;
-  return Game_startup(nullptr) == 1;
+  return Game_open(nullptr) == 1;
 }
 
-static void stopGame() {
-  Game_shutdown();
-  startupComplete = 0;
-  SDL_Quit();
-}
+static void stopGame() { Game_close(); }
 
 // Fill the back buffer and present it. The floor presents plainly: nearest pixel straight
 // to the fitted size. The sharp present scales with nearest pixel to the largest whole
@@ -118,10 +112,7 @@ static void BM_Startup(benchmark::State& state) {
   Sys_setSleep(benchSleep);
   Sys_setMessageHook(benchMessage);
   for (auto _ : state) {
-    SDL_Init(SDL_INIT_EVENTS);
-    quitRequested = 0;
-    gameState = Title;
-    if (Game_startup(nullptr) != 1) state.SkipWithError("start-up failed");
+    if (Game_open(nullptr) != 1) state.SkipWithError("start-up failed");
     state.PauseTiming();
     stopGame();
     state.ResumeTiming();
@@ -167,7 +158,7 @@ BENCHMARK(BM_StartupPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
 // seven sounds playing at once, the limiter turning the sum down.
 static void BM_MixAllSounds(benchmark::State& state) {
   Sys_setMessageHook(benchMessage);
-  Snd_setFormatForTests(44100);
+  Mixer_setRate(44100);
   const char* names[] = {"WAV_MUSIC", "WAV_RAUPE", "WAV_ABSCHUSS", "WAV_TURM", "WAV_EXPLOSION", "WAV_KNISTERN", "WAV_HANF"};
   SoundBuffer sounds[7];
   for (int i = 0; i < 7; i++) {
@@ -176,7 +167,7 @@ static void BM_MixAllSounds(benchmark::State& state) {
   }
   static int16_t out[2 * 1024];
   for (auto _ : state) {
-    Snd_mix(out, 1024);
+    Mixer_mix(out, 1024);
     benchmark::DoNotOptimize(out);
   }
   for (SoundBuffer s : sounds) Voice_free(s);

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   SDL_setenv("SDL_RENDER_DRIVER", "software", 0);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
   Sys_setMessageHook(quiet);
-  if (SDL_Init(SDL_INIT_EVENTS) != 0 || Game_startup(nullptr) != 1) {
+  if (Game_open(nullptr) != 1) {
     std::fprintf(stderr, "start-up failed\n");
     return 1;
   }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   const int presses = 20;
   for (int k = 0; k < presses && !quitRequested; k++) {
     gameState = Title;
-    In_clearAll();
+    Input_clearAll();
     SDL_Thread* t = SDL_CreateThread(pressLater, "press", (void*)(uintptr_t)(30 + 7 * k));
     while (gameState == Title && !quitRequested) {
       Game_handleMessages();
@@ -108,14 +108,13 @@ int main(int argc, char** argv) {
 
   Sys_setClock(skipClock);
   Sys_setSleep(skipSleep);
-  Sys_setYield(skipYield);
+  Sys_setNap(skipYield);
   cpu0 = threadSeconds();
   play(frames, nullptr);
   const double workCpu = threadSeconds() - cpu0;
   if (quitRequested) {  // SIGTERM or SIGINT: no figures from a cut run
     std::fprintf(stderr, "stopped\n");
-    Game_shutdown();
-    SDL_Quit();
+    Game_close();
     return 1;
   }
 
@@ -128,7 +127,6 @@ int main(int argc, char** argv) {
   const double playSeconds = frames * 0.05;
   std::printf("main thread per second of play: paced %.1f ms, frame work alone %.1f ms, ratio %.2f\n",
               1000.0 * pacedCpu / playSeconds, 1000.0 * workCpu / playSeconds, pacedCpu / workCpu);
-  Game_shutdown();  // on the skipping clock: the end picture passes at once
-  SDL_Quit();
+  Game_close();  // on the skipping clock: the end picture passes at once
   return 0;
 }

@@ -21,6 +21,8 @@ struct TopTimeList {
 extern TopTimeList topTimeList;
 extern int32_t entryRow;     // row being named, 100 for none
 extern int32_t entryCursor;  // next character's place; 15 finished, 100 none
+// Rows entered in this run and not yet saved (1), moved along with their rows.
+extern uint8_t topTimeNew[TOPTIME_ROWS];
 extern double lastTypeTime;
 extern double blinkStart;
 
@@ -33,12 +35,24 @@ int TopTimeList_load();
 void TopTimeList_loadBytes(const uint8_t* bytes, size_t size);
 // The 140 bytes of the file for the table as it stands (check words included).
 void TopTimeList_toBytes(uint8_t bytes[TOPTIME_FILE_BYTES]);
+// The same two for any table.
+void TopTimeList_decode(TopTimeList* table, const uint8_t* bytes, size_t size);
+void TopTimeList_encode(const TopTimeList* table, uint8_t bytes[TOPTIME_FILE_BYTES]);
+// The row a finished game of `time` takes: the first with a greater time (a tie goes below);
+// TOPTIME_ROWS when it beats none.
+int TopTimeList_place(const TopTimeList* table, int32_t time);
+// Puts `time` and the first 15 bytes of `name` into `row`, the rows below moving down one
+// (time and the first 15 bytes of the name; the last row is dropped).
+void TopTimeList_putRow(TopTimeList* table, int row, int32_t time, const char* name);
 // Program-start values: names empty, times 999999, check words 0; entry fields and
 // timestamps 0; nothing known about the file.
 void TopTimeList_reset();
-// Writes the table with fresh check words, only into a regular file the player owns (a
-// symbolic link is followed only to such a file, never to create its target), keeping the
-// bytes after the first 140. A save that does not happen is told with Sys_message.
+// Saves the rows entered since the last save (or the load): under the file's lock, into the
+// file as it is now, by the rule of a finished game, so another game's rows stay. Writes
+// only into a regular file the player owns (a symbolic link is followed only to such a file,
+// never to create its target), keeping the bytes after the first 140, and nothing when
+// nothing was entered. Afterwards the table is what the file holds. May be called any number
+// of times; a save that does not happen is told with Sys_message.
 int TopTimeList_save();
 // Forgets what the last load found in the file's place (part of TopTimeList_reset).
 void TopTimeFile_reset();

@@ -1,86 +1,77 @@
-// toptimelist_file.cpp -- reading and writing "toptimelist.ttt" without ever hanging on it,
-// following it somewhere it should not go, or losing the times it holds.
+// toptimelist_file.cpp -- reading and saving "toptimelist.ttt" without ever hanging on it,
+// following it somewhere it should not go, or losing the times it holds or another game wrote.
 //
 // The file is read only when it is a regular file, and never with a blocking open, so a
 // FIFO or a device in its place cannot stop start-up. The save writes only into a regular
 // file the player owns (a symbolic link is followed only to such a file), and never into a
 // file that start-up found but could not read: the table in memory was never the player's.
 //
+// Two games may run in one folder. A save therefore takes the file's lock, reads the file as
+// it is now and, when another game changed it since this one last read or wrote it, puts
+// this game's new rows into that table by the rule of a finished game, so nothing another game
+// wrote is dropped. A game that entered nothing writes nothing.
+//
 // An existing file is written in place: a link stays a link, hard links and permissions stay
-// as they are, and whatever follows the first 140 bytes is kept. Its old first bytes are read
-// beforehand and put back if the write fails, and a file shorter than 140 bytes gets its room
-// reserved before anything is written, so a full disk leaves the file as it was. A new file
-// is written under a temporary name and moved into place only when it is complete and on
-// disk, so there is never a short one. Every failure is told to the player.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// as they are, and whatever follows the first 140 bytes is kept. A file shorter than 140 bytes
+// gets its room reserved before anything is written, and if the write or the sync fails the
+// old bytes are put back, so a full disk leaves the file as it was. A new file appears only
+// whole. Every failure is told to the player, never while the lock is held.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "besttimes/toptimelist.h"
+#include "platform/file.h"
 #include "platform/sys.h"
 
 static const char* const fileName = "toptimelist.ttt";
 
+// How long a save waits for another game's save to end.
+enum { LOCK_WAIT_MS = 3000 };
+
 // Why the file found at start-up could not be read; empty when it was read or missing.
 static char unreadableWhy[128];
+// The file as this game last read or wrote it (its first bytes), and the table that was then.
+static uint8_t knownBytes[TOPTIME_FILE_BYTES];
+static size_t knownSize = 0;
+static TopTimeList knownTable;
+// A problem with the file's place was told in this run.
+static bool placeTold = false;
 
-void TopTimeFile_reset() { unreadableWhy[0] = '\0'; }
+static void startTable(TopTimeList* table) {
+  std::memset(table, 0, sizeof *table);
+  for (int i = 0; i < TOPTIME_ROWS; ++i) table->times[i] = TOPTIME_EMPTY;
+}
+
+void TopTimeFile_reset() {
+  unreadableWhy[0] = '\0';
+  knownSize = 0;
+  startTable(&knownTable);
+  placeTold = false;
+}
 
 // "Best times not saved: /where/toptimelist.ttt <why>" on standard error and in a box.
 static void tellNotSaved(const char* why) {
-  char dir[1024];
-  if (!getcwd(dir, sizeof dir)) std::snprintf(dir, sizeof dir, ".");
+  std::error_code error;
+  const std::string dir = std::filesystem::current_path(error).string();
   char text[1400];
-  std::snprintf(text, sizeof text, "Best times not saved: %s/%s %s", dir, fileName, why);
+  std::snprintf(text, sizeof text, "Best times not saved: %s/%s %s", error ? "." : dir.c_str(),
+                fileName, why);
   Sys_message(text);
 }
 
 static void tellError(const char* what, int error) {
   char why[160];
-  std::snprintf(why, sizeof why, "(%s: %s)", what, std::strerror(error));
+  std::snprintf(why, sizeof why, "(%s: %s)", what, File_errorText(error));
   tellNotSaved(why);
 }
 
-static bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-static bool readAll(int fd, uint8_t* bytes, size_t size, off_t at, size_t* got) {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = ::pread(fd, bytes + *got, size - *got, at + (off_t)*got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *got += (size_t)n;
-  }
-  return true;
-}
-
-static bool writeAll(int fd, const uint8_t* bytes, size_t size, off_t at) {
-  size_t put = 0;
-  while (put < size) {
-    const ssize_t n = ::pwrite(fd, bytes + put, size - put, at + (off_t)put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    put += (size_t)n;
-  }
-  return true;
-}
-
-// Gives a file that was shorter than the table its old length again.
-static void shrinkBack(int fd, off_t size) {
-  if (size < TOPTIME_FILE_BYTES && ::ftruncate(fd, size) != 0) {
-    // Nothing more to do: the failure is being told already.
-  }
+// Something in the file's place keeps it from being saved: told at every save that has rows
+// to save, and once in a run that has none.
+static void tellPlace(const char* why, bool entered) {
+  if (entered || !placeTold) tellNotSaved(why);
+  placeTold = true;
 }
 
 static void markUnreadable(const char* why) {
@@ -89,194 +80,212 @@ static void markUnreadable(const char* why) {
 
 static void markUnreadableError(int error) {
   std::snprintf(unreadableWhy, sizeof unreadableWhy, "could not be read (%s) and was left as it was",
-                std::strerror(error));
+                File_errorText(error));
 }
+
+static const char* const notRegular = "is not a regular file and was left as it was";
 
 int TopTimeList_load() {
   TopTimeFile_reset();
-  struct stat st;
-  if (::stat(fileName, &st) != 0) {
+  FileInfo info;
+  const int looked = File_look(fileName, &info);
+  if (looked != 0) {
     // Missing, or a link to nothing: five empty rows. The save looks at the link again.
-    if (errno != ENOENT) markUnreadableError(errno);
+    if (looked != FILE_ERROR_MISSING) markUnreadableError(looked);
     return 1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    markUnreadable("is not a regular file and was left as it was");
+  if (info.kind != FILE_KIND_REGULAR) {
+    markUnreadable(notRegular);
     return 1;
   }
   // Never blocking, even if a FIFO took the file's place since the look above.
-  const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) markUnreadableError(errno);
+  FileHandle* file = nullptr;
+  const int opened = File_open(fileName, 0, 1, &file);
+  if (opened != 0) {
+    if (opened != FILE_ERROR_MISSING) markUnreadableError(opened);
     return 1;
   }
-  struct stat opened;
   uint8_t bytes[TOPTIME_FILE_BYTES];
   size_t got = 0;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    markUnreadable("is not a regular file and was left as it was");
-  } else if (!readAll(fd, bytes, sizeof bytes, 0, &got)) {
-    markUnreadableError(errno);
+  int error = File_info(file, &info);
+  if (error == 0 && info.kind != FILE_KIND_REGULAR) {
+    markUnreadable(notRegular);
+  } else if (error != 0 || (error = File_read(file, 0, bytes, sizeof bytes, &got)) != 0) {
+    markUnreadableError(error);
   }
-  ::close(fd);
-  if (unreadableWhy[0] == '\0') TopTimeList_loadBytes(bytes, got);
+  File_close(file);
+  if (unreadableWhy[0] != '\0') return 1;
+  TopTimeList_loadBytes(bytes, got);
+  std::memcpy(knownBytes, bytes, got);
+  knownSize = got;
+  knownTable = topTimeList;
   return 1;
 }
 
-// Writes the 140 bytes over the start of the regular file `target` (what `fileName` is or
-// links to). Returns false after telling the player why nothing was saved.
-static bool saveInPlace(const uint8_t bytes[TOPTIME_FILE_BYTES], bool isLink, const struct stat& target) {
-  if (!S_ISREG(target.st_mode)) {
-    tellNotSaved(isLink ? "links to something that is not a regular file"
-                        : "is not a regular file");
-    return false;
+// Rows entered since the table was last loaded or saved, or a name typed since.
+static bool somethingNew() {
+  for (int i = 0; i < TOPTIME_ROWS; ++i) {
+    if (topTimeNew[i]) return true;
   }
-  if (target.st_uid != ::geteuid()) {
-    tellNotSaved(isLink ? "links to a file of another user" : "belongs to another user");
-    return false;
-  }
-  // Read and write: a file the player cannot read is not overwritten.
-  const int fd = ::open(fileName, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) {
-    tellError("open", errno);
-    return false;
-  }
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !sameFile(opened, target) || !S_ISREG(opened.st_mode) ||
-      opened.st_uid != ::geteuid()) {
-    ::close(fd);
-    tellNotSaved("changed while it was being saved");
-    return false;
-  }
-
-  uint8_t old[TOPTIME_FILE_BYTES];
-  size_t oldSize = 0;
-  if (!readAll(fd, old, sizeof old, 0, &oldSize)) {
-    const int error = errno;
-    ::close(fd);
-    tellError("read", error);
-    return false;
-  }
-  // Room first: if the disk is full, nothing has been written yet. (A file system that
-  // cannot reserve room just writes.)
-  if (oldSize < TOPTIME_FILE_BYTES) {
-    const int error = ::posix_fallocate(fd, 0, TOPTIME_FILE_BYTES);
-    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
-      shrinkBack(fd, opened.st_size);
-      ::close(fd);
-      tellError("write", error);
-      return false;
-    }
-  }
-  if (!writeAll(fd, bytes, TOPTIME_FILE_BYTES, 0)) {
-    const int error = errno;
-    // Put back what was there, so that a failed save changes nothing.
-    writeAll(fd, old, oldSize, 0);
-    shrinkBack(fd, opened.st_size);
-    ::fsync(fd);
-    ::close(fd);
-    tellError("write", error);
-    return false;
-  }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    tellError("fsync", error);
-    return false;
-  }
-  if (::close(fd) != 0) {
-    tellError("close", errno);
-    return false;
-  }
-  return true;
+  return std::memcmp(topTimeList.names, knownTable.names, sizeof knownTable.names) != 0 ||
+         std::memcmp(topTimeList.times, knownTable.times, sizeof knownTable.times) != 0;
 }
 
-// A file of the player's own, made beside the final name and moved there when complete.
-// Returns 1 when saved, 0 after telling why not, -1 when a file appeared in the meantime.
-static int saveNew(const uint8_t bytes[TOPTIME_FILE_BYTES]) {
-  char temp[] = "toptimelist.ttt.XXXXXX";
-  const int fd = ::mkostemp(temp, O_CLOEXEC);
-  if (fd < 0) {
-    tellError("create", errno);
+// The table to save when the file now holds `size` bytes `current`: this game's table when
+// nobody else wrote the file since, else the file's table with this game's new rows put in by
+// the rule of a finished game (from the best down, so that ties keep the order they had). The
+// open name entry follows its row (`*entry`; TOPTIME_NO_ENTRY when the row fell off).
+static void merge(const uint8_t* current, size_t size, TopTimeList* merged, int32_t* entry) {
+  *entry = entryRow;
+  if (size == knownSize && std::memcmp(current, knownBytes, size) == 0) {
+    *merged = topTimeList;
+  } else {
+    startTable(merged);
+    TopTimeList_decode(merged, current, size);
+    const bool following = entryRow >= 0 && entryRow < TOPTIME_ROWS && topTimeNew[entryRow];
+    int32_t at = TOPTIME_NO_ENTRY;  // where the entry's row is in `merged`
+    for (int i = 0; i < TOPTIME_ROWS; ++i) {
+      if (!topTimeNew[i]) continue;
+      const int r = TopTimeList_place(merged, topTimeList.times[i]);
+      if (r == TOPTIME_ROWS) continue;
+      TopTimeList_putRow(merged, r, topTimeList.times[i], topTimeList.names[i]);
+      if (at != TOPTIME_NO_ENTRY && at >= r) at = at + 1 < TOPTIME_ROWS ? at + 1 : TOPTIME_NO_ENTRY;
+      if (following && i == entryRow) at = r;
+    }
+    if (following) *entry = at;
+  }
+  for (int i = 0; i < TOPTIME_ROWS; ++i) merged->checks[i] = TOPTIME_CHECK_KEY - (uint32_t)merged->times[i];
+}
+
+// The file holds `bytes` (its first `size`) and the table `merged` is what they say.
+static void adopt(const TopTimeList& merged, int32_t entry, const uint8_t* bytes, size_t size) {
+  topTimeList = merged;
+  knownTable = merged;
+  std::memcpy(knownBytes, bytes, size);
+  knownSize = size;
+  std::memset(topTimeNew, 0, sizeof topTimeNew);
+  if (entry != entryRow) {
+    entryRow = entry;
+    if (entry == TOPTIME_NO_ENTRY) entryCursor = TOPTIME_NO_ENTRY;
+  }
+}
+
+// Saves into the existing regular file (or the file a link leads to). Returns 1 when saved,
+// 0 after telling why not, -1 when the file went or was replaced meanwhile (look again).
+static int saveInPlace(bool isLink) {
+  FileHandle* file = nullptr;
+  int error = File_open(fileName, 1, isLink, &file);
+  if (error == FILE_ERROR_MISSING) return -1;
+  if (error != 0) {
+    tellError("open", error);
     return 0;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  // The lock is held from the read to the end of the write: no other game saves in between.
+  if ((error = File_lock(file, LOCK_WAIT_MS)) != 0) {
+    File_close(file);
+    tellError("lock", error);
+    return 0;
+  }
+  FileInfo info;
+  if (File_info(file, &info) != 0 || info.kind != FILE_KIND_REGULAR || !info.mine) {
+    File_close(file);
+    tellNotSaved("changed while it was being saved");
+    return 0;
+  }
+  if (!File_isAt(file, fileName)) {
+    File_close(file);
+    return -1;
+  }
+  uint8_t current[TOPTIME_FILE_BYTES];
+  size_t size = 0;
+  if ((error = File_read(file, 0, current, sizeof current, &size)) != 0) {
+    File_close(file);
+    tellError("read", error);
+    return 0;
+  }
+  TopTimeList merged;
+  int32_t entry = 0;
+  merge(current, size, &merged, &entry);
+  uint8_t bytes[TOPTIME_FILE_BYTES];
+  TopTimeList_encode(&merged, bytes);
+  if (size == TOPTIME_FILE_BYTES && std::memcmp(bytes, current, size) == 0) {
+    File_close(file);  // the file holds this table already
+    adopt(merged, entry, current, size);
+    return 1;
+  }
+  // Room first: if the disk is full, nothing has been written yet.
   const char* failed = nullptr;
-  int error = 0;
-  if (::fchmod(fd, 0666 & ~mask) != 0) failed = "create";
-  else if (!writeAll(fd, bytes, TOPTIME_FILE_BYTES, 0)) failed = "write";
-  else if (::fsync(fd) != 0) failed = "fsync";
-  if (failed) error = errno;
-  if (::close(fd) != 0 && !failed) {
-    failed = "close";
-    error = errno;
+  if (size < TOPTIME_FILE_BYTES && (error = File_reserve(file, TOPTIME_FILE_BYTES)) != 0) {
+    failed = "write";
+  } else if ((error = File_write(file, 0, bytes, sizeof bytes)) != 0) {
+    failed = "write";
+  } else if ((error = File_sync(file)) != 0) {
+    failed = "fsync";
   }
-  if (!failed) {
-    // Never over a file (or link) that appeared since: that one is saved in place instead.
-    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, fileName, RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) {
-        ::unlink(temp);
-        return -1;
-      }
-      if (errno != EINVAL && errno != ENOSYS) {
-        failed = "rename";
-        error = errno;
-      } else if (::link(temp, fileName) != 0) {  // the same, on file systems without it
-        if (errno == EEXIST) {
-          ::unlink(temp);
-          return -1;
-        }
-        failed = "rename";
-        error = errno;
-      }
-    }
-  }
-  ::unlink(temp);  // already gone after the rename; after the link, the second name
   if (failed) {
+    // Put back what was there, so that a failed save changes nothing.
+    File_write(file, 0, current, size);
+    if (size < TOPTIME_FILE_BYTES) File_truncate(file, info.size);
+    File_sync(file);
+    File_close(file);
     tellError(failed, error);
     return 0;
   }
-  // The new name on disk too; some file systems cannot sync a directory, which is harmless.
-  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  File_close(file);  // the table is on disk: what closing says changes nothing
+  adopt(merged, entry, bytes, sizeof bytes);
+  File_afterSave();
+  return 1;
+}
+
+// A new file, made whole. Returns as saveInPlace (-1: a file appeared meanwhile).
+static int saveNew() {
+  TopTimeList merged;
+  int32_t entry = 0;
+  const uint8_t none[1] = {};
+  merge(none, 0, &merged, &entry);
+  uint8_t bytes[TOPTIME_FILE_BYTES];
+  TopTimeList_encode(&merged, bytes);
+  const int error = File_create(fileName, bytes, sizeof bytes);
+  if (error == FILE_ERROR_EXISTS) return -1;
+  if (error != 0) {
+    tellError("create", error);
+    return 0;
   }
+  adopt(merged, entry, bytes, sizeof bytes);
+  File_afterSave();
   return 1;
 }
 
 int TopTimeList_save() {
-  for (int i = 0; i < TOPTIME_ROWS; ++i) {
-    topTimeList.checks[i] = TOPTIME_CHECK_KEY - (uint32_t)topTimeList.times[i];
-  }
-  uint8_t bytes[TOPTIME_FILE_BYTES];
-  TopTimeList_toBytes(bytes);
-
+  const bool entered = somethingNew();
   if (unreadableWhy[0] != '\0') {
-    tellNotSaved(unreadableWhy);
+    tellPlace(unreadableWhy, entered);
     return 1;
   }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    struct stat here;
-    if (::lstat(fileName, &here) != 0) {
-      if (errno != ENOENT) {
-        tellError("look up", errno);
-        return 1;
-      }
-      if (saveNew(bytes) >= 0) return 1;
-      continue;  // a file appeared meanwhile: save into it
-    }
-    const bool isLink = S_ISLNK(here.st_mode);
-    struct stat target = here;
-    if (isLink && ::stat(fileName, &target) != 0) {
+  File_removeStale(fileName);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FileInfo info;
+    const int error = File_look(fileName, &info);
+    if (error == FILE_ERROR_MISSING && info.isLink) {
       // A link to nothing: its target is never created.
-      if (errno == ENOENT) tellNotSaved("links to a file that does not exist");
-      else tellError("look up", errno);
+      tellPlace("links to a file that does not exist", entered);
       return 1;
     }
-    saveInPlace(bytes, isLink, target);
-    return 1;
+    if (error != 0 && error != FILE_ERROR_MISSING) {
+      tellError("look up", error);
+      return 1;
+    }
+    if (error == 0 && info.kind != FILE_KIND_REGULAR) {
+      tellPlace(info.isLink ? "links to something that is not a regular file" : "is not a regular file",
+                entered);
+      return 1;
+    }
+    if (error == 0 && !info.mine) {
+      tellPlace(info.isLink ? "links to a file of another user" : "belongs to another user", entered);
+      return 1;
+    }
+    if (!entered) return 1;
+    if ((error == 0 ? saveInPlace(info.isLink) : saveNew()) >= 0) return 1;
   }
   tellNotSaved("kept changing while it was being saved");
   return 1;

@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "besttimes/toptimelist.h"
+#include "game/clock.h"
 #include "gfx/text.h"
 #include "input/input.h"
-#include "platform/sys.h"
 
 double lastTypeTime = 0.0;  // tick count when the last character was taken
 double blinkStart = 0.0;    // tick count when the current cursor blink began
 
-enum { TYPED_RETURN = 1, TYPED_BACKSPACE = 2 };
-enum { REPEAT_MS = 200, CURSOR_ON_MS = 500, BLINK_PERIOD_MS = 1000 };
+enum { CURSOR_ON_MS = 500, BLINK_PERIOD_MS = 1000 };
 enum { ROW_Y = 200, ROW_STEP = 46, PLACE_X = 30, NAME_X = 100, TIME_X = 720 };
 
 // Milliseconds from a remembered tick count to now, as the 32-bit counter measures them.
@@ -23,33 +22,21 @@ static bool entryOpen() {
          entryRow < TOPTIME_ROWS;
 }
 
-// Presses up to this number were made before the entry opened: a key already held then
-// (Space still held from firing at the last car, say) types nothing until pressed again.
-static uint32_t pressesAtOpen = 0;
-// The press whose character was taken last: only that key, held on, repeats.
-static uint32_t acceptedPress = 0;
-
 // A game controller's letter under the cursor, chosen with up and down.
 static const char kPadLetters[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 enum { PAD_LETTERS = sizeof kPadLetters - 1 };
-static int padLetter = 0;          // under the cursor; 0, the space, shows as the cursor
-static bool padRepeats = false;    // up or down was pressed in this entry and is held on
-static uint32_t padStepTime = 0;   // tick count of the last change by up or down
+static int padLetter = 0;  // under the cursor; 0, the space, shows as the cursor
 
 // A new entry has its name still empty: the first frame writes the cursor into it.
 static bool entryJustOpened() {
   return entryOpen() && entryCursor == 0 && topTimeList.names[entryRow][0] == 0;
 }
 
-// A fresh press is taken at once, also the same letter twice in a row; a key held on
-// repeats its character once more than 200 ms have passed since it was last taken
-// (Backspace, held, deletes one character a frame).
+// The character typed in this frame goes into the name (the input decides which press
+// counts: a fresh one at once, a held one again after 200 ms).
 static void entryStep(uint32_t now) {
-  const uint8_t typed = input.typedChar;
-  const uint32_t press = input.typedPress;
-  if (press <= pressesAtOpen) return;
-  const bool fresh = input.typedFresh != 0;
-  if (!fresh && press != acceptedPress) return;
+  const uint8_t typed = Input_typed(now);
+  if (!typed) return;
   char* name = topTimeList.names[entryRow];
   const int32_t c = entryCursor;
   if (typed == TYPED_RETURN) {
@@ -61,50 +48,37 @@ static void entryStep(uint32_t now) {
       name[c] = 0;
       --entryCursor;
     }
-  } else if (fresh || msSince(now, lastTypeTime) > REPEAT_MS) {
+  } else {
     name[c] = (char)typed;
     lastTypeTime = now;
     ++entryCursor;
-  } else {
-    return;
   }
-  acceptedPress = press;
   padLetter = 0;
 }
 
 // A game controller enters the name arcade-style: up and down change the letter under the
 // cursor (held, every 200 ms), right or A moves on with it, B deletes, Start finishes.
-
 static void padStep(uint32_t now) {
-  const uint32_t pressed = input.padPressed, held = input.padHeld;
+  const uint8_t* pressed = input.pressed;
   char* name = topTimeList.names[entryRow];
-  if ((pressed & PAD_B) && entryCursor > 0) {
+  if (pressed[ACT_LETTER_DELETE] && entryCursor > 0) {
     name[entryCursor - 1] = 0;
     name[entryCursor] = 0;
     --entryCursor;
     padLetter = 0;
   }
-  int step = 0;
-  if (pressed & (PAD_UP | PAD_DOWN)) {
-    step = (pressed & PAD_UP) ? 1 : -1;
-    padRepeats = true;
-  } else if (!(held & (PAD_UP | PAD_DOWN))) {
-    padRepeats = false;
-  } else if (padRepeats && msSince(now, padStepTime) > REPEAT_MS) {
-    step = (held & PAD_UP) ? 1 : -1;
-  }
-  if (step) {
-    padLetter = (padLetter + step + PAD_LETTERS) % PAD_LETTERS;
-    padStepTime = now;
-  }
-  if (pressed & (PAD_A | PAD_RIGHT)) {
+  const bool up = Input_repeats(ACT_LETTER_UP, now);
+  const bool down = Input_repeats(ACT_LETTER_DOWN, now);
+  const int step = up ? 1 : down ? -1 : 0;
+  if (step) padLetter = (padLetter + step + PAD_LETTERS) % PAD_LETTERS;
+  if (pressed[ACT_LETTER_NEXT]) {
     name[entryCursor] = kPadLetters[padLetter];
     lastTypeTime = now;
     padLetter = 0;
     ++entryCursor;
   }
   // Start takes the letter shown, as Return takes the name as it shows.
-  if ((pressed & PAD_START) && entryOpen()) {
+  if (pressed[ACT_LETTER_DONE] && entryOpen()) {
     if (padLetter) name[entryCursor++] = kPadLetters[padLetter];
     else name[entryCursor] = ' ';
     padLetter = 0;
@@ -129,15 +103,14 @@ int TopTimeList_show(Surface* target) {
   const Rect screen = {0, 0, 800, 600};
   if (Surface_blit(target, &screen, bmpTopTimeList, &screen, 0) != 0) return 0;
 
-  const uint32_t now = Sys_ticks();
+  const uint32_t now = Clock_now();
   // The poll that opened the entry was made as the game ended: what it saw pressed is play.
   const bool opening = entryJustOpened();
   if (opening) {
-    pressesAtOpen = input.typingPresses;
+    Input_beginEntry();
     padLetter = 0;
-    padRepeats = false;
   }
-  if (input.typedChar != 0 && entryOpen()) entryStep(now);
+  if (entryOpen()) entryStep(now);
   if (!opening && entryOpen()) padStep(now);
   if (entryOpen()) cursorBlink(now);
 

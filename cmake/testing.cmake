@@ -1,3 +1,14 @@
+# A folder's library: its sources, the include root, and the libraries of the layers
+# below it.
+function(walzenritt_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(walzenritt_${name} STATIC ${M_SOURCES})
+  target_include_directories(walzenritt_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  foreach(dep IN LISTS M_DEPENDS)
+    target_link_libraries(walzenritt_${name} PUBLIC walzenritt_${dep})
+  endforeach()
+endfunction()
+
 # Every test runs without a display or a sound card (tests/test_env.cpp), with a timeout.
 set(WALZENRITT_TEST_ENV
   SDL_VIDEODRIVER=dummy
@@ -21,7 +32,8 @@ endif()
 
 function(walzenritt_gtest target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
-  target_link_libraries(${target} PRIVATE walzenritt_core GTest::gtest GTest::gtest_main)
+  # Tests may drive SDL themselves (events, drivers), below the game's own layers.
+  target_link_libraries(${target} PRIVATE walzenritt_core SDL2::SDL2 GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (wine) each start costs seconds: one test runs the whole program.
     add_test(NAME ${target} COMMAND ${target})

@@ -46,9 +46,9 @@ static void setUpOnce() {
   std::atexit(removeFolder);
   Sys_setMessageHook(mustNotHappen);  // every save here must succeed
   Sys_setClock(fuzzClock);
-  target = Surface_new(800, 600);
-  bmpTopTimeList = Surface_new(800, 600);
-  bmpText = Surface_new(491, 231);
+  target = Vid_allocSurface(800, 600);
+  bmpTopTimeList = Vid_allocSurface(800, 600);
+  bmpText = Vid_allocSurface(491, 231);
   if (!target || !bmpTopTimeList || !bmpText) std::abort();
   // A glyph sheet whose every pixel is drawn, so that any read of a glyph is a real copy.
   uint16_t* pixels = nullptr;
@@ -106,7 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
     }
   }
 
-  // Load, save, load: the same table, and the file keeps what follows its 140 bytes.
+  // A save with nothing entered leaves the file (or its absence) as it was.
+  TopTimeList_save();
+  std::FILE* untouched = std::fopen("toptimelist.ttt", "rb");
+  if ((untouched != nullptr) != !file.empty()) std::abort();
+  if (untouched) {
+    std::fclose(untouched);
+    if (readBack() != file) std::abort();
+  }
+
+  // Load, change a name, save, load: the same table, and the file keeps what follows its
+  // 140 bytes.
+  topTimeList.names[0][0] ^= 1;
   TopTimeList_save();
   const TopTimeList saved = topTimeList;
   const std::vector<uint8_t> written = readBack();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "sound/sound.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)sink;
   }
 
-  Snd_setFormatForTests(deviceRate);
+  Mixer_setRate(deviceRate);
   SoundBuffer v = Sound_fromImage(image.data(), image.size());
   if (!v) return 0;
   static std::vector<int16_t> out(2 * 4800);
@@ -44,15 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int round = 0; round < 2; round++) {
     if (loopFirst == (round == 0)) {
       Sound_loop(v, pan, volume, 1);
-      Snd_mix(out.data(), frames);
+      Mixer_mix(out.data(), frames);
       Sound_loop(v, pan, volume, 1);  // already looping: goes on
-      Snd_mix(out.data(), 3);
+      Mixer_mix(out.data(), 3);
       Sound_loop(v, 0, 0, 0);
     } else {
       Sound_play(v, pan, volume);
-      Snd_mix(out.data(), frames);
+      Mixer_mix(out.data(), frames);
       Sound_play(v, pan, volume);  // playing or ended: goes on or starts afresh
-      Snd_mix(out.data(), 3);
+      Mixer_mix(out.data(), 3);
     }
   }
   Voice_free(v);

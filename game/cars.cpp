@@ -1,6 +1,7 @@
 // cars.cpp -- the eleven police cars: reset, steering, drawing and being run over
 #include "game/cars.h"
 
+#include "game/clock.h"
 #include "game/direction.h"
 #include "game/explosion.h"
 #include "game/hemp.h"
@@ -10,7 +11,6 @@
 #include "game/tank.h"
 #include "gfx/pixel.h"
 #include "input/input.h"
-#include "platform/sys.h"
 
 Vehicle cars[CAR_COUNT];
 
@@ -72,7 +72,7 @@ int Cars_drive() {
     bool blocked = false;
 
     // Seeded afresh per car: cars handled in the same millisecond differ only by index.
-    Rand_seed(Sys_ticks());
+    Rand_seed(Clock_now());
     int32_t r = Rand_next() + i;
 
     if (car.mode == Wander) {

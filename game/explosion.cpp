@@ -1,8 +1,8 @@
 // explosion.cpp -- the one explosion: 17 frames over a hit car, one step per 50 ms
 #include "game/explosion.h"
 
+#include "game/clock.h"
 #include "game/sfx.h"
-#include "platform/sys.h"
 
 Vehicle explosion;
 
@@ -23,7 +23,7 @@ int Explosion_draw(Surface* target) {
   if (Surface_blit(target, &where, SpriteSet_frame(s, explosion.direction), &source, 1) != 0) {
     return 0;
   }
-  uint32_t now = Sys_ticks();
+  uint32_t now = Clock_now();
   if (now - explosion.modeTicks > 50) {
     if (explosion.direction < 16) explosion.direction++;
     explosion.modeTicks = now;

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-enum { RAND_MAX_VALUE = 32767 };
-
 void Rand_seed(uint32_t seed);
 // The next value, 0..32767, a fixed function of the seed and the number of draws since.
 int32_t Rand_next();

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
+#include "game/clock.h"
 #include "game/direction.h"
 #include "game/hemp.h"
 #include "game/sfx.h"
 #include "game/shells.h"
 #include "input/input.h"
-#include "platform/sys.h"
 
 Vehicle tank;
 Vehicle turret;
@@ -76,7 +76,7 @@ int Tank_update() {
   const int32_t oldTurretDirection = turret.direction, oldTurn = tank.turn;
   const int8_t oldTarget = turretTarget;
 
-  uint32_t now = Sys_ticks();
+  uint32_t now = Clock_now();
   if (now - lastSteerTick > 100) {
     lastSteerTick = now;
     Tank_steer();
@@ -113,7 +113,7 @@ int Tank_update() {
     }
   }
 
-  now = Sys_ticks();
+  now = Clock_now();
   if (now - lastShotTick > 1000 && input.fire) {
     lastShotTick = now;
     Shell_fire(tank.x + TANK_CENTRE_X, tank.y + TANK_CENTRE_Y, turret.direction);

@@ -27,7 +27,6 @@ Surface* bmpHanfPlatt = nullptr;
 
 // The old stack's objects, as far as the game can see them.
 static bool ddrawObject = false;  // video subsystem up
-static bool clipper = false;
 // Every surface made while the display is up belongs to it and goes with it.
 enum { MAX_OWNED = 512 };
 static Surface* owned[MAX_OWNED];
@@ -52,10 +51,9 @@ static void disown(Surface* s) {
     if (owned[i] == s) owned[i] = nullptr;
 }
 
-bool Display_ready() { return primarySurface != nullptr; }
 
 Surface* Surface_create(int width, int height) {
-  Surface* s = Surface_new(width, height);
+  Surface* s = Vid_allocSurface(width, height);
   own(s);
   return s;
 }
@@ -63,7 +61,7 @@ Surface* Surface_create(int width, int height) {
 void Surface_release(Surface* surface) {
   if (!surface) return;
   disown(surface);
-  Surface_free(surface);
+  Vid_freeSurface(surface);
 }
 
 // The asset table: name, where it goes, its colour key (or none).
@@ -120,12 +118,12 @@ int xxxDDraw_init(int bitsPerPixel) {
     Sys_message("DDraw Fehler: SetDisplayMode()");
     return 0;
   }
-  primarySurface = Surface_new(800, 600);
+  primarySurface = Vid_allocSurface(800, 600);
   if (!primarySurface || !Vid_createTexture()) {
     Sys_message("DDraw Fehler: CreateSurf()");
     return 0;
   }
-  backBuffer = Surface_new(800, 600);
+  backBuffer = Vid_allocSurface(800, 600);
   if (!backBuffer) {
     Sys_message("DDraw Fehler: AttachedSurf()");
     return 0;
@@ -147,7 +145,6 @@ int Display_setClipList(const Rect* rectangles, int count) {
     return 0;
   }
   // One clip rectangle is all the game uses: the screen.
-  clipper = true;
   Surface_setClipRect(backBuffer, &rectangles[0]);
   return 1;
 }
@@ -155,7 +152,7 @@ int Display_setClipList(const Rect* rectangles, int count) {
 int Display_flip() {
   if (!primarySurface || !backBuffer) return 1;
   // The drawn page becomes the shown one; the next frame is drawn over it in full.
-  Surface_copyRect(primarySurface, nullptr, backBuffer, nullptr, false);
+  Vid_copyRect(primarySurface, nullptr, backBuffer, nullptr, false);
   Vid_present(primarySurface);
   return 1;
 }
@@ -172,13 +169,12 @@ int Puffer_leeren(Surface* surface, uint32_t colour) {
 void Display_release() {
   if (!ddrawObject) return;
   if (primarySurface) {
-    Surface_free(primarySurface);
-    Surface_free(backBuffer);
+    Vid_freeSurface(primarySurface);
+    Vid_freeSurface(backBuffer);
     primarySurface = nullptr;
     backBuffer = nullptr;
   }
-  clipper = false;
-  for (int i = 0; i < ownedCount; i++) Surface_free(owned[i]);
+  for (int i = 0; i < ownedCount; i++) Vid_freeSurface(owned[i]);
   ownedCount = 0;
   for (const AssetEntry& a : kAssets) *a.slot = nullptr;
   Vid_shutdown();
@@ -194,7 +190,7 @@ Surface* Bitmap_load(const char* name, int width, int height) {
   const int h = height > 0 ? height : Surface_height(bitmap);
   Surface* surface = Surface_create(w, h);
   if (surface) Surface_copyBitmap(surface, bitmap, 0, 0, 0, 0);
-  Surface_free(bitmap);
+  Vid_freeSurface(bitmap);
   return surface;
 }
 
@@ -204,7 +200,7 @@ int32_t Surface_copyBitmap(Surface* surface, Surface* bitmap, int x, int y, int 
   if (height == 0) height = Surface_height(bitmap);
   const Rect src{x, y, x + width, y + height};
   const Rect dst{0, 0, Surface_width(surface), Surface_height(surface)};
-  return Surface_copyRect(surface, &dst, bitmap, &src, false);
+  return Vid_copyRect(surface, &dst, bitmap, &src, false);
 }
 
 uint32_t Surface_colourMatch(Surface* surface, uint32_t rgb) {
@@ -227,7 +223,7 @@ int32_t Surface_setColourKey(Surface* surface, uint32_t rgb) {
 
 int32_t Surface_blit(Surface* target, const Rect* targetRect, Surface* source,
                      const Rect* sourceRect, int keyed) {
-  const int32_t result = Surface_copyRect(target, targetRect, source, sourceRect, keyed != 0);
+  const int32_t result = Vid_copyRect(target, targetRect, source, sourceRect, keyed != 0);
   // The shown page is on screen at once (title and end pictures).
   if (result == VID_OK && target == primarySurface) Vid_present(primarySurface);
   return result;

@@ -25,15 +25,13 @@ extern Surface* bmpHanf;          // BMP_HANF, standing hemp field (white key)
 extern Surface* bmpHanfPlatt;     // BMP_HANF_PLATT, flattened hemp field (white key)
 
 enum : uint32_t { CLR_INVALID = 0xFFFFFFFFu };
-enum : int32_t { DDERR_SURFACELOST = (int32_t)0x887601C2, E_FAIL = (int32_t)0x80004005 };
+enum : int32_t { E_FAIL = (int32_t)0x80004005 };
 
 int xxxDDraw_init(int bitsPerPixel);
 int Display_setClipList(const Rect* rectangles, int count);
 int Display_flip();
 int Puffer_leeren(Surface* surface, uint32_t colour);  // fills with colour AND 0xFF
 void Display_release();
-// Display exists: the window, renderer and pages were made.
-bool Display_ready();
 
 // A new surface holding the named embedded bitmap, or else the bitmap file at that path; null if neither.
 Surface* Bitmap_load(const char* name, int width, int height);

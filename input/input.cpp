@@ -1,17 +1,288 @@
-// input.cpp -- keyboard and mouse, read as levels once per pass
+// input.cpp -- the devices' raw events, latched, turned into the table of actions
 #include "input/input.h"
 
 #include <cstring>
 
 #include "platform/in.h"
+#include "platform/pad.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
 
 InputState input;
 
-static uint8_t keys[256];
-static int32_t leftButton, rightButton;
 // The devices, as far as the game can see them.
 static bool inputObject = false, keyboardDevice = false, mouseDevice = false;
+
+// ---------------------------------------------------------------- the key table
+
+// A letter key's position (USB HID usage): A is 4, Z is 29.
+static constexpr int letterKey(char c) { return 4 + (c - 'A'); }
+enum { POS_RETURN = 40, POS_ESCAPE = 41, POS_BACKSPACE = 42, POS_SPACE = 44, POS_F2 = 59,
+       POS_F3 = 60, POS_PAUSE = 72, POS_RIGHT = 79, POS_LEFT = 80, POS_DOWN = 81, POS_UP = 82,
+       POS_KEYPAD_ENTER = 88, POS_COUNT = 512 };
+
+// Every key the game reads: its old code and its place on the keyboard. The keypad's
+// arrows and Enter are no keys of the game.
+static const struct {
+  uint8_t dik;
+  uint16_t position;
+} kKeys[] = {
+    {DIK_ESCAPE, POS_ESCAPE}, {DIK_BACK, POS_BACKSPACE}, {DIK_RETURN, POS_RETURN},
+    {DIK_SPACE, POS_SPACE},   {DIK_F2, POS_F2},          {DIK_F3, POS_F3},
+    {DIK_PAUSE, POS_PAUSE},   {DIK_UP, POS_UP},          {DIK_LEFT, POS_LEFT},
+    {DIK_RIGHT, POS_RIGHT},   {DIK_DOWN, POS_DOWN},
+    {DIK_Q, letterKey('Q')},  {DIK_W, letterKey('W')},   {DIK_E, letterKey('E')},
+    {DIK_R, letterKey('R')},  {DIK_T, letterKey('T')},   {DIK_Y, letterKey('Y')},
+    {DIK_U, letterKey('U')},  {DIK_I, letterKey('I')},   {DIK_O, letterKey('O')},
+    {DIK_P, letterKey('P')},  {DIK_A, letterKey('A')},   {DIK_S, letterKey('S')},
+    {DIK_D, letterKey('D')},  {DIK_F, letterKey('F')},   {DIK_G, letterKey('G')},
+    {DIK_H, letterKey('H')},  {DIK_J, letterKey('J')},   {DIK_K, letterKey('K')},
+    {DIK_L, letterKey('L')},  {DIK_Z, letterKey('Z')},   {DIK_X, letterKey('X')},
+    {DIK_C, letterKey('C')},  {DIK_V, letterKey('V')},   {DIK_B, letterKey('B')},
+    {DIK_N, letterKey('N')},  {DIK_M, letterKey('M')},
+};
+
+// What the keys do in the game; they stay on their positions whatever the layout.
+static const struct {
+  uint8_t dik;
+  Action action;
+} kKeyActions[] = {
+    {DIK_UP, ACT_FORWARD}, {DIK_DOWN, ACT_BACKWARD}, {DIK_LEFT, ACT_TURN_LEFT},
+    {DIK_RIGHT, ACT_TURN_RIGHT}, {DIK_SPACE, ACT_FIRE}, {DIK_PAUSE, ACT_PAUSE},
+    {DIK_P, ACT_PAUSE}, {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_F2, ACT_RESTART},
+    {DIK_F3, ACT_GIVE_UP},
+};
+
+int Input_positionOf(uint8_t dik) {
+  for (const auto& k : kKeys)
+    if (k.dik == dik) return k.position;
+  return 0;
+}
+
+uint8_t Input_dikAt(int position) {
+  for (const auto& k : kKeys)
+    if (k.position == position) return k.dik;
+  return 0;
+}
+
+// ---------------------------------------------------------------- the controllers
+
+// A controller's controls as the game sees them: directions from the D-pad or the left
+// stick, fire from A or the right trigger.
+enum : uint32_t {
+  CTL_UP = 1u << 0, CTL_DOWN = 1u << 1, CTL_LEFT = 1u << 2, CTL_RIGHT = 1u << 3, CTL_A = 1u << 4,
+  CTL_B = 1u << 5, CTL_Y = 1u << 6, CTL_START = 1u << 7, CTL_BACK = 1u << 8, CTL_FIRE = 1u << 9,
+};
+// A stick counts as pushed past a quarter of its way; a trigger past an eighth.
+enum { STICK_DEAD_ZONE = 8192, TRIGGER_DEAD_ZONE = 4096 };
+
+// A controller plays beside the keyboard and mouse: Back as Escape, Start as Return (and,
+// in play, as the pause), Y as F2; the right stick aims as the right mouse button does.
+static const struct {
+  uint32_t control;
+  Action action;
+} kPadActions[] = {
+    {CTL_UP, ACT_FORWARD},        {CTL_DOWN, ACT_BACKWARD},     {CTL_LEFT, ACT_TURN_LEFT},
+    {CTL_RIGHT, ACT_TURN_RIGHT},  {CTL_FIRE, ACT_FIRE},         {CTL_BACK, ACT_QUIT},
+    {CTL_START, ACT_START},       {CTL_START, ACT_PAUSE},       {CTL_Y, ACT_RESTART},
+    {CTL_UP, ACT_LETTER_UP},      {CTL_DOWN, ACT_LETTER_DOWN},  {CTL_A, ACT_LETTER_NEXT},
+    {CTL_RIGHT, ACT_LETTER_NEXT}, {CTL_B, ACT_LETTER_DELETE},   {CTL_START, ACT_LETTER_DONE},
+};
+
+static uint32_t controlsOf(const PadRaw& p) {
+  static const struct {
+    int button;
+    uint32_t control;
+  } kButtons[] = {
+      {PADB_DPAD_UP, CTL_UP}, {PADB_DPAD_DOWN, CTL_DOWN}, {PADB_DPAD_LEFT, CTL_LEFT},
+      {PADB_DPAD_RIGHT, CTL_RIGHT}, {PADB_A, CTL_A | CTL_FIRE}, {PADB_B, CTL_B},
+      {PADB_Y, CTL_Y}, {PADB_START, CTL_START}, {PADB_BACK, CTL_BACK},
+  };
+  uint32_t bits = 0;
+  for (const auto& b : kButtons)
+    if (p.buttons & (1u << b.button)) bits |= b.control;
+  if (p.axes[PADA_LEFTX] < -STICK_DEAD_ZONE) bits |= CTL_LEFT;
+  if (p.axes[PADA_LEFTX] > STICK_DEAD_ZONE) bits |= CTL_RIGHT;
+  if (p.axes[PADA_LEFTY] < -STICK_DEAD_ZONE) bits |= CTL_UP;
+  if (p.axes[PADA_LEFTY] > STICK_DEAD_ZONE) bits |= CTL_DOWN;
+  if (p.axes[PADA_TRIGGERRIGHT] > TRIGGER_DEAD_ZONE) bits |= CTL_FIRE;
+  return bits;
+}
+
+// ---------------------------------------------------------------- what the devices hold
+
+// Levels as the events left them, and what went down since the last poll: a key pressed
+// and released between two polls still counts as held for the poll after it.
+static uint8_t keyHeld[256], keyDown[256];
+static uint8_t buttonHeld[2], buttonDown[2];
+static PadRaw pads[PAD_SLOTS];
+static uint32_t padDown;  // controls that went down on any controller since the last poll
+static int32_t motionX, motionY;
+static bool returnSwallowed = false;  // the Return of Alt+Enter is held; its up goes too
+static bool anyPress = false;
+
+// The typing keys: what each key held types (fixed when it went down) and the number of
+// its press; the presses since, oldest first, for the name entry.
+enum { TYPING_KEYS = 29, PRESS_QUEUE = 16, REPEAT_MS = 200 };
+static uint8_t positionTypes[POS_COUNT];
+static uint32_t positionPress[POS_COUNT];
+static uint32_t typingPresses;       // presses of typing keys so far
+static uint32_t pressesPolled;       // ... up to the last poll
+static uint32_t pressesBeforeEntry;  // ... up to the poll before the entry opened
+static uint8_t typingDown[TYPING_KEYS];
+static struct {
+  uint8_t ch;
+  uint32_t press;
+} pressQueue[PRESS_QUEUE];
+static int pressesQueued;
+static uint8_t typedLast;  // the character taken last, its press and when
+static uint32_t typedLastPress, typedLastTime;
+
+// The repeat of an action: armed by a press in the entry, the time it last counted.
+static bool repeatArmed[ACT_COUNT];
+static uint32_t repeatTime[ACT_COUNT];
+
+static int typingIndex(uint8_t ch) {
+  if (ch >= 'A' && ch <= 'Z') return ch - 'A';
+  if (ch == ' ') return 26;
+  if (ch == TYPED_RETURN) return 27;
+  if (ch == TYPED_BACKSPACE) return 28;
+  return -1;
+}
+
+// What a key types: a Latin letter of the layout as a capital, else, on a letter key of a
+// layout without Latin letters, the letter of its position; Space, Return and Backspace
+// by position. 0 for every other key (digits, umlauts, the keypad's Enter).
+static uint8_t typedBy(int position, int32_t symbol) {
+  if (position == POS_SPACE) return ' ';
+  if (position == POS_RETURN) return TYPED_RETURN;
+  if (position == POS_BACKSPACE) return TYPED_BACKSPACE;
+  if (symbol >= 'a' && symbol <= 'z') return (uint8_t)('A' + (symbol - 'a'));
+  if (symbol >= 'A' && symbol <= 'Z') return (uint8_t)symbol;
+  const bool letterPosition = position >= letterKey('A') && position <= letterKey('Z');
+  if (letterPosition && symbol > 0x7F) return (uint8_t)('A' + (position - letterKey('A')));
+  return 0;
+}
+
+static void typingKey(int position, int32_t symbol, bool down) {
+  if (!down) {
+    positionTypes[position] = 0;
+    positionPress[position] = 0;
+    return;
+  }
+  if (positionTypes[position]) return;  // the key's own repeat
+  const uint8_t ch = typedBy(position, symbol);
+  if (!ch) return;
+  positionTypes[position] = ch;
+  positionPress[position] = ++typingPresses;
+  typingDown[typingIndex(ch)] = 1;
+  if (pressesQueued < PRESS_QUEUE) pressQueue[pressesQueued++] = {ch, typingPresses};
+}
+
+static void keyEvent(const InEvent& e) {
+  if (e.code <= 0 || e.code >= POS_COUNT) return;
+  const bool isReturn = e.code == POS_RETURN || e.code == POS_KEYPAD_ENTER;
+  if (isReturn && e.down && e.alt && !e.repeat) {
+    returnSwallowed = true;
+    Vid_toggleFullscreen();
+    return;
+  }
+  if (isReturn && returnSwallowed) {
+    // The held Return of Alt+Enter repeats and goes up: not the game's. A fresh press is.
+    if (e.down && e.repeat) return;
+    returnSwallowed = false;
+    if (!e.down) return;
+  }
+  if (e.down && !e.repeat) anyPress = true;
+  const uint8_t dik = Input_dikAt(e.code);
+  if (dik) {
+    keyHeld[dik] = e.down ? 0x80 : 0;
+    if (e.down) keyDown[dik] = 0x80;
+  }
+  typingKey(e.code, e.symbol, e.down);
+}
+
+static void padEvent(const InEvent& e) {
+  if (e.type == IN_PAD_BUTTON && e.down) anyPress = true;
+  if (e.slot < 0 || e.slot >= PAD_SLOTS) return;
+  PadRaw& p = pads[e.slot];
+  const uint32_t before = controlsOf(p);
+  if (e.type == IN_PAD_GONE) {
+    p = PadRaw{};
+    return;
+  }
+  p.connected = true;
+  if (e.type == IN_PAD_AXIS) {
+    if (e.code >= 0 && e.code < PADA_COUNT) p.axes[e.code] = (int16_t)e.value;
+  } else if (e.code >= 0 && e.code < PADB_COUNT) {
+    if (e.down) p.buttons |= 1u << e.code;
+    else p.buttons &= ~(1u << e.code);
+  }
+  padDown |= controlsOf(p) & ~before;
+}
+
+// Lets go of every key and button. Presses a poll has seen stay for the name entry unless
+// `dropPresses` (the focus went elsewhere: nothing of that time counts).
+static void forgetHeld(bool dropPresses) {
+  std::memset(keyHeld, 0, sizeof keyHeld);
+  std::memset(keyDown, 0, sizeof keyDown);
+  std::memset(buttonHeld, 0, sizeof buttonHeld);
+  std::memset(buttonDown, 0, sizeof buttonDown);
+  std::memset(positionTypes, 0, sizeof positionTypes);
+  std::memset(positionPress, 0, sizeof positionPress);
+  std::memset(typingDown, 0, sizeof typingDown);
+  int kept = 0;
+  for (int i = 0; i < pressesQueued && !dropPresses; i++)
+    if (pressQueue[i].press <= pressesPolled) pressQueue[kept++] = pressQueue[i];
+  pressesQueued = kept;
+  padDown = 0;
+  motionX = motionY = 0;
+  returnSwallowed = false;
+}
+
+static void handle(const InEvent& e) {
+  switch (e.type) {
+    case IN_KEY: keyEvent(e); break;
+    case IN_MOUSE_MOTION:
+      motionX += e.dx;
+      motionY += e.dy;
+      break;
+    case IN_MOUSE_BUTTON:
+      Input_injectButton(e.code, e.down);
+      if (e.down) anyPress = true;
+      break;
+    case IN_PAD_BUTTON:
+    case IN_PAD_AXIS:
+    case IN_PAD_GONE: padEvent(e); break;
+    case IN_FOCUS:
+      // Nothing is held while another window has the keyboard; when the focus comes back,
+      // the controllers count with what they hold, pressing nothing.
+      forgetHeld(true);
+      for (int i = 0; i < PAD_SLOTS; i++) {
+        if (e.down) Pad_raw(i, &pads[i]);
+        else pads[i] = PadRaw{};
+      }
+      break;
+  }
+}
+
+bool Input_pump() {
+  bool closed = false;
+  InEvent e;
+  while (In_poll(&e)) {
+    if (e.type == IN_CLOSE) closed = true;
+    else handle(e);
+  }
+  return closed;
+}
+
+bool Input_anyPress() {
+  const bool any = anyPress;
+  anyPress = false;
+  return any;
+}
+
+// ---------------------------------------------------------------- the poll
 
 int xxxDInput_init(void*) {
   inputObject = true;
@@ -30,23 +301,44 @@ int xxxDInput_init(void*) {
   return 1;
 }
 
+// The keys' part of the table: held and pressed since the last poll, by action.
 int Keyboard_read() {
-  if (!keyboardDevice || !In_readKeys(keys)) {
+  if (!keyboardDevice) {
     Sys_message("DInput Fehler KB: InvalidParam()");
     return 0;
   }
+  const bool focused = In_focused();
+  auto held = [&](uint8_t dik) { return focused && ((keyHeld[dik] | keyDown[dik]) & 0x80) != 0; };
+  for (const auto& k : kKeyActions) {
+    if (held(k.dik)) input.held[k.action] = 1;
+    if (focused && keyDown[k.dik]) input.pressed[k.action] = 1;
+  }
+  if (held(DIK_A) && held(DIK_D) && held(DIK_I)) input.held[ACT_FRAME_RATE] = 1;
+  for (int i = 0; i < TYPING_KEYS; i++) {
+    if (focused && typingDown[i]) input.held[ACT_TYPE_A + i] = input.pressed[ACT_TYPE_A + i] = 1;
+  }
+  for (int p = 0; p < POS_COUNT; p++)
+    if (focused && positionTypes[p]) input.held[ACT_TYPE_A + typingIndex(positionTypes[p])] = 1;
+  std::memset(keyDown, 0, sizeof keyDown);
+  std::memset(typingDown, 0, sizeof typingDown);
+  pressesPolled = typingPresses;
   return 1;
 }
 
 int Mouse_read() {
   if (!mouseDevice) return 0;
-  int32_t dx, dy;
-  uint8_t buttons[4];
-  if (!In_readMouse(&dx, &dy, buttons)) return 0;
-  input.mouseX += dx;
-  input.mouseY += dy;
-  leftButton = (buttons[0] & 0x80) ? 1 : 0;
-  rightButton = (buttons[1] & 0x80) ? 1 : 0;
+  const bool focused = In_focused();
+  if (focused) {
+    input.mouseX += motionX;
+    input.mouseY += motionY;
+    for (int b = 0; b < 2; b++) {
+      const Action a = b == 0 ? ACT_FIRE : ACT_AIM;
+      if (buttonHeld[b] | buttonDown[b]) input.held[a] = 1;
+      if (buttonDown[b]) input.pressed[a] = 1;
+    }
+  }
+  motionX = motionY = 0;
+  std::memset(buttonDown, 0, sizeof buttonDown);
   // Motion past an edge is lost, not stored.
   if (input.mouseX < 0) input.mouseX = 0;
   if (input.mouseX > 799) input.mouseX = 799;
@@ -55,79 +347,140 @@ int Mouse_read() {
   return 1;
 }
 
-static int32_t held(uint8_t dik) { return (keys[dik] & 0x80) ? 1 : 0; }
-
-// Typed characters: a press not read yet comes first, oldest first, so that no press is
-// lost; otherwise the held typing keys in this order, a later held key winning. Letters
-// follow the keyboard layout's labels; the other controls stay on key positions.
-static const uint8_t kTypedOrder[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
-                                      'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T',
-                                      'U', 'V', 'W', 'X', 'Y', 'Z', ' ', 1,   2};
-
-static void readTyped() {
-  InTyping t;
-  In_readTyping(&t);
-  input.typingPresses = t.presses;
-  if (t.freshChar) {
-    input.typedChar = t.freshChar;
-    input.typedPress = t.freshPress;
-    input.typedFresh = 1;
+static void readPads() {
+  input.aimX = input.aimY = 0;
+  if (!In_focused()) {
+    padDown = 0;
     return;
   }
-  input.typedChar = 0;
-  input.typedPress = 0;
-  input.typedFresh = 0;
-  for (uint8_t ch : kTypedOrder)
-    if (t.heldPress[ch]) {
-      input.typedChar = ch;
-      input.typedPress = t.heldPress[ch];
+  uint32_t held = padDown;
+  for (const PadRaw& p : pads) {
+    if (!p.connected) continue;
+    held |= controlsOf(p);
+    // The first controller whose right stick is pushed aims.
+    const int x = p.axes[PADA_RIGHTX], y = p.axes[PADA_RIGHTY];
+    if (!input.aimX && !input.aimY && x * x + y * y > STICK_DEAD_ZONE * STICK_DEAD_ZONE) {
+      input.aimX = x;
+      input.aimY = y;
     }
+  }
+  for (const auto& a : kPadActions) {
+    if (held & a.control) input.held[a.action] = 1;
+    if (padDown & a.control) input.pressed[a.action] = 1;
+  }
+  padDown = 0;
 }
 
-// A game controller plays beside the keyboard and mouse: D-pad or left stick as the
-// arrows, A or the right trigger as Space, Back as Escape, Start as Return (and, in
-// play, as the pause), Y as F2; the right stick aims as the right mouse button does.
-static void readPad() {
-  PadState pad;
-  In_readPad(&pad);
-  const uint32_t h = pad.held;
-  if (h & PAD_LEFT) input.turnLeft = 1;
-  if (h & PAD_RIGHT) input.turnRight = 1;
-  if (h & PAD_UP) input.forward = 1;
-  if (h & PAD_DOWN) input.backward = 1;
-  if (h & PAD_FIRE) input.fire = 1;
-  if (h & PAD_BACK) input.quit = 1;
-  if (h & PAD_START) input.start = 1;
-  if (h & PAD_Y) input.restart = 1;
-  if (pad.pressed & PAD_START) input.pause = 1;
-  input.padHeld = h;
-  input.padPressed = pad.pressed;
-  input.aimX = pad.aimX;
-  input.aimY = pad.aimY;
+// The typing key held now, by the typing table's order: a later one wins.
+static uint8_t typedHeld() {
+  static const uint8_t kOrder[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
+                                   'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T',
+                                   'U', 'V', 'W', 'X', 'Y', 'Z', ' ', TYPED_RETURN,
+                                   TYPED_BACKSPACE};
+  uint8_t typed = 0;
+  for (uint8_t ch : kOrder)
+    if (input.held[ACT_TYPE_A + typingIndex(ch)]) typed = ch;
+  return typed;
 }
 
 int Input_update() {
-  if (!Keyboard_read()) return 0;
-  if (!Mouse_read()) return 0;
-  input.turnLeft = held(DIK_LEFT);
-  input.turnRight = held(DIK_RIGHT);
-  input.forward = held(DIK_UP);
-  input.backward = held(DIK_DOWN);
-  input.fire = held(DIK_SPACE) || leftButton ? 1 : 0;
-  input.aim = rightButton;
-  input.quit = held(DIK_ESCAPE);
-  input.start = held(DIK_RETURN);
-  input.restart = held(DIK_F2);
-  input.endRound = held(DIK_F3);
-  // The pause goes on or off with each press: a key counts when it was up at the last update.
-  static int32_t pauseWasHeld, pWasHeld;
-  input.pause = (held(DIK_PAUSE) && !pauseWasHeld) || (held(DIK_P) && !pWasHeld) ? 1 : 0;
-  pauseWasHeld = held(DIK_PAUSE);
-  pWasHeld = held(DIK_P);
-  input.showFrameRate = held(DIK_A) && held(DIK_D) && held(DIK_I) ? 1 : 0;
-  readTyped();
-  readPad();
+  InputState next = input;
+  std::memset(next.held, 0, sizeof next.held);
+  std::memset(next.pressed, 0, sizeof next.pressed);
+  InputState saved = input;
+  input = next;
+  if (!Keyboard_read() || !Mouse_read()) {
+    // A failed poll leaves the table as it was.
+    input = saved;
+    return 0;
+  }
+  readPads();
+  input.turnLeft = input.held[ACT_TURN_LEFT];
+  input.turnRight = input.held[ACT_TURN_RIGHT];
+  input.forward = input.held[ACT_FORWARD];
+  input.backward = input.held[ACT_BACKWARD];
+  input.fire = input.held[ACT_FIRE];
+  input.aim = input.held[ACT_AIM];
+  input.quit = input.held[ACT_QUIT];
+  input.start = input.held[ACT_START];
+  input.restart = input.held[ACT_RESTART];
+  input.endRound = input.held[ACT_GIVE_UP];
+  input.showFrameRate = input.held[ACT_FRAME_RATE];
+  // The pause goes on or off with each press.
+  input.pause = input.pressed[ACT_PAUSE];
+  input.typedChar = typedHeld();
   return 1;
+}
+
+// ---------------------------------------------------------------- the name entry
+
+void Input_beginEntry() {
+  pressesBeforeEntry = pressesPolled;
+  typedLast = 0;
+  typedLastPress = 0;
+  for (bool& armed : repeatArmed) armed = false;
+}
+
+uint8_t Input_typed(uint32_t now) {
+  while (pressesQueued > 0 && pressQueue[0].press <= pressesPolled) {
+    const auto next = pressQueue[0];
+    std::memmove(pressQueue, pressQueue + 1, (size_t)(pressesQueued - 1) * sizeof pressQueue[0]);
+    --pressesQueued;
+    if (next.press <= pressesBeforeEntry) continue;  // held when the entry opened
+    typedLast = next.ch;
+    typedLastPress = next.press;
+    typedLastTime = now;
+    return next.ch;
+  }
+  if (!typedLastPress || !input.held[ACT_TYPE_A + typingIndex(typedLast)]) return 0;
+  bool stillHeld = false;
+  for (int p = 0; p < POS_COUNT; p++) stillHeld |= positionPress[p] == typedLastPress;
+  if (!stillHeld || (uint32_t)(now - typedLastTime) <= REPEAT_MS) return 0;
+  typedLastTime = now;
+  return typedLast;
+}
+
+bool Input_repeats(Action a, uint32_t now) {
+  if (input.pressed[a]) {
+    repeatArmed[a] = true;
+    repeatTime[a] = now;
+    return true;
+  }
+  if (!input.held[a]) repeatArmed[a] = false;
+  if (!repeatArmed[a] || (uint32_t)(now - repeatTime[a]) <= REPEAT_MS) return false;
+  repeatTime[a] = now;
+  return true;
+}
+
+// ---------------------------------------------------------------- tests and tools
+
+void Input_injectKey(uint8_t dik, bool down) {
+  const int position = Input_positionOf(dik);
+  if (!position) return;
+  InEvent e{};
+  e.type = IN_KEY;
+  e.code = position;
+  e.down = down;
+  // A US keyboard types the letter of the position.
+  if (position >= letterKey('A') && position <= letterKey('Z'))
+    e.symbol = 'a' + (position - letterKey('A'));
+  handle(e);
+}
+
+void Input_injectMouse(int32_t dx, int32_t dy) {
+  motionX += dx;
+  motionY += dy;
+}
+
+void Input_injectButton(int button, bool down) {
+  if (button < 0 || button >= 2) return;
+  buttonHeld[button] = down ? 0x80 : 0;
+  if (down) buttonDown[button] = 0x80;
+}
+
+void Input_clearAll() {
+  forgetHeld(false);
+  for (PadRaw& p : pads) p = PadRaw{};
 }
 
 int MousePointer_draw(Surface* target) {
@@ -139,12 +492,16 @@ int MousePointer_draw(Surface* target) {
 
 void Input_release() {
   if (!inputObject) return;
-  if (keyboardDevice) keyboardDevice = false;
+  keyboardDevice = false;
   Pad_close();
   if (mouseDevice) {
     In_close();
     mouseDevice = false;
   }
-  std::memset(keys, 0, sizeof keys);
+  Input_clearAll();
+  typingPresses = pressesPolled = pressesBeforeEntry = 0;
+  typedLast = 0;
+  typedLastPress = 0;
+  anyPress = false;
   inputObject = false;
 }

@@ -1,11 +1,10 @@
-// input.h -- keyboard and mouse, polled once per pass into InputState
+// input.h -- keyboard, mouse and controllers turned into one table of actions per pass
 #pragma once
 #include <cstdint>
 
 #include "gfx/display.h"
-#include "platform/pad.h"  // the PAD_* bits of padHeld and padPressed
 
-// Old keyboard codes that the game reads.
+// Old keyboard codes, the names of the key positions the game reads (a US keyboard's).
 enum : uint8_t {
   DIK_ESCAPE = 0x01, DIK_BACK = 0x0E, DIK_Q = 0x10, DIK_W = 0x11, DIK_E = 0x12, DIK_R = 0x13,
   DIK_T = 0x14, DIK_Y = 0x15, DIK_U = 0x16, DIK_I = 0x17, DIK_O = 0x18, DIK_P = 0x19,
@@ -16,18 +15,34 @@ enum : uint8_t {
   DIK_DOWN = 0xD0,
 };
 
+// What the player can do, from the keyboard, the mouse and the controllers together.
+enum Action : uint8_t {
+  ACT_FORWARD, ACT_BACKWARD, ACT_TURN_LEFT, ACT_TURN_RIGHT, ACT_FIRE, ACT_AIM,
+  ACT_PAUSE, ACT_START, ACT_QUIT, ACT_RESTART, ACT_GIVE_UP, ACT_FRAME_RATE,
+  // A controller's name entry: the letter under the cursor up or down, take it and move
+  // on, delete the last, finish.
+  ACT_LETTER_UP, ACT_LETTER_DOWN, ACT_LETTER_NEXT, ACT_LETTER_DELETE, ACT_LETTER_DONE,
+  // The typing keys, by what they type: A to Z, the space, Return, Backspace.
+  ACT_TYPE_A, ACT_TYPE_Z = ACT_TYPE_A + 25, ACT_TYPE_SPACE, ACT_TYPE_RETURN, ACT_TYPE_BACKSPACE,
+  ACT_COUNT
+};
+
+// The characters of the typing keys: capitals, the space, and two codes.
+enum : uint8_t { TYPED_RETURN = 1, TYPED_BACKSPACE = 2 };
+
 struct InputState {
+  // The table: held now or pressed since the last pass (a quick tap between two passes
+  // is not lost), and went down since the last pass.
+  uint8_t held[ACT_COUNT];
+  uint8_t pressed[ACT_COUNT];
+  // The flags the game reads, taken from the table.
   int32_t turnLeft, turnRight, forward, backward;
   int32_t fire, aim;
   int32_t quit, start, restart, endRound, showFrameRate;
-  int32_t pause;  // the Pause key or P went down since the last update
-  uint8_t typedChar;  // 0 none, 1 Return, 2 Backspace, 'A'..'Z', ' '
-  int32_t typedFresh;     // typedChar's key went down since the last update
-  uint32_t typedPress;    // the number of the key press behind typedChar (0 none)
-  uint32_t typingPresses; // presses of typing keys so far
+  int32_t pause;      // the Pause key, P or a controller's Start went down since the last pass
+  uint8_t typedChar;  // the typing key held now: 0 none, TYPED_*, 'A'..'Z', ' '
   int32_t mouseX, mouseY;
-  uint32_t padHeld, padPressed;  // the game controllers' PAD_* bits (platform/pad.h)
-  int32_t aimX, aimY;            // a controller's right stick when pushed, else 0, 0
+  int32_t aimX, aimY;  // a controller's right stick when pushed, else 0, 0
 };
 
 extern InputState input;
@@ -38,3 +53,31 @@ int Mouse_read();
 int Input_update();
 int MousePointer_draw(Surface* target);
 void Input_release();
+
+// Handles every waiting event of the window and the devices (Alt+Enter switches between
+// full screen and a window; its Return never reaches the game). True when the window was
+// closed or the program was asked to quit.
+bool Input_pump();
+// A key, a mouse button or a controller button went down since the last call (a still
+// picture waits for one).
+bool Input_anyPress();
+
+// The name entry opens: every key and button held now counts only once it is pressed again.
+void Input_beginEntry();
+// The character the name entry takes in this pass at game time `now`: the oldest press
+// of a typing key seen by the last poll and not taken yet, else the last one taken, held
+// on, once more than 200 ms have passed since it was taken; 0 for none.
+uint8_t Input_typed(uint32_t now);
+// An action pressed in this pass, or held on since such a press with more than 200 ms
+// since it last counted: the repeat of a controller's letter choice.
+bool Input_repeats(Action a, uint32_t now);
+
+// Tests and tools press keys by their old codes, as a US keyboard types them, move the
+// mouse and press its buttons; Input_clearAll lets go of everything.
+void Input_injectKey(uint8_t dik, bool down);
+void Input_injectMouse(int32_t dx, int32_t dy);
+void Input_injectButton(int button, bool down);
+void Input_clearAll();
+// The key position (USB HID usage) of an old key code, 0 for none, and back.
+int Input_positionOf(uint8_t dik);
+uint8_t Input_dikAt(int position);

@@ -1,42 +1,40 @@
-// in.h -- window events, the keyboard state in old key codes, the mouse
+// in.h -- the window's events as raw device input: key positions and symbols, mouse, pads
 #pragma once
 #include <cstdint>
 
-#include "platform/pad.h"
-
-// Handles every waiting window event; returns true when the window was closed.
-// Keys and mouse motion are collected here for the next reads.
-bool In_pumpEvents();
-
-// 256 bytes, one per old keyboard code (DIK_*), 0x80 when held now or pressed since the
-// last read (a quick tap between two reads is not lost). False when no keyboard.
-bool In_readKeys(uint8_t keys[256]);
-// The typing keys read by what the keyboard layout prints on them. Characters: 'A'..'Z',
-// ' ', 1 for Return, 2 for Backspace. Every press of a typing key gets the next number.
-struct InTyping {
-  uint8_t freshChar;        // the oldest press not read yet (0 none); each is read once
-  uint32_t freshPress;      // its number
-  uint32_t heldPress[128];  // by character: the number of the press holding it, 0 when up
-  uint32_t presses;         // presses of typing keys so far
+// What a device did. Keys come by position (`code`: the USB HID usage of the key, as a US
+// keyboard names it) and by what the keyboard layout puts on them (`symbol`: a Unicode
+// character, 0 for a key that types none). Mouse motion is in game pixels.
+enum : uint8_t {
+  IN_KEY = 1,         // code, symbol, down, repeat (the key's own auto-repeat), alt
+  IN_MOUSE_MOTION,    // dx, dy
+  IN_MOUSE_BUTTON,    // code (0 left, 1 right, 2 any other), down
+  IN_PAD_BUTTON,      // slot, code (PADB_*), down
+  IN_PAD_AXIS,        // slot, code (PADA_*), value
+  IN_PAD_GONE,        // slot: that controller was unplugged
+  IN_FOCUS,           // down: the window got (true) or lost (false) the keyboard focus
+  IN_CLOSE,           // the window was closed, or the program was asked to quit (SIGTERM)
 };
-bool In_readTyping(InTyping* t);
-// Motion since the last read (in game pixels) and buttons 0 (left) and 1 (right), 0x80
-// when held now or pressed since the last read.
-bool In_readMouse(int32_t* dx, int32_t* dy, uint8_t buttons[4]);
-// Relative mouse mode on (when the driver has it). Returns false only when no window exists.
-bool In_openMouse();
-// Every game controller together (nothing while the window lacks the focus).
-bool In_readPad(PadState* pad);
+
+struct InEvent {
+  uint8_t type;
+  bool down, repeat, alt;
+  int32_t code, symbol;
+  int32_t dx, dy;
+  int32_t slot, value;
+};
+
+// Takes the next device event, handling every window event on the way (a window shown
+// again or resized is presented again, a reset render device is remade, an audio device
+// that came or went is followed, a controller plugged in is opened). False when none waits.
+bool In_poll(InEvent* e);
+// Puts an event in front of the queue as a device would (tests and tools drive input so).
+void In_push(const InEvent& e);
+
+// The window has the keyboard focus (without it, nothing of the devices counts).
+bool In_focused();
 // The player is away: the window lacks the keyboard focus or is minimised.
 bool In_away();
+// Relative mouse mode on (when the driver has it). Returns false only when no window exists.
+bool In_openMouse();
 void In_close();
-
-// The old keyboard code for an SDL scancode, 0 for none.
-uint8_t In_dikFromScancode(int scancode);
-
-// Press or release a key by its old code, move the mouse, press or release a button, as
-// the events do (tests use them directly).
-void In_injectKey(uint8_t dik, bool down);
-void In_injectMouse(int32_t dx, int32_t dy);
-void In_injectButton(int button, bool down);
-void In_clearAll();

@@ -8,30 +8,48 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/sys.h"
 
-static void onHangup(int) {
-  // SDL turns SIGTERM into its quit event; raise() is safe inside a signal handler.
-  raise(SIGTERM);
+static volatile sig_atomic_t signalled = 0;  // the signal that asks to quit
+static volatile sig_atomic_t reported = 0;   // the pump has told the loop
+static volatile sig_atomic_t boxUp = 0;
+
+static void onSignal(int sig) {
+  // A second signal, or one while a box waits for a click: the program ends now (the
+  // save, if any, has had its chance).
+  if (signalled || boxUp) _exit(1);
+  signalled = sig;
 }
 
-void Session_quitOnHangup() {
+void Session_catchSignals() {
   // With the terminal gone, a line to standard error may meet a closed pipe (a "| tee" that
   // ended with it); that must not end the game before it has saved.
   struct sigaction broken;
   if (sigaction(SIGPIPE, nullptr, &broken) == 0 && broken.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 
-  struct sigaction term, hup;
-  if (sigaction(SIGTERM, nullptr, &term) != 0 || sigaction(SIGHUP, nullptr, &hup) != 0) return;
-  if (term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) return;  // SIGHUP ends us anyway
-  if (hup.sa_handler == SIG_IGN) return;  // started with nohup: stays ignored
-  struct sigaction action = {};
-  action.sa_handler = onHangup;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGHUP, &action, nullptr);
+  signalled = reported = boxUp = 0;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction was;
+    if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;  // nohup
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+  }
 }
+
+int Session_signalled() { return signalled; }
+
+bool Session_takeQuit() {
+  if (!signalled || reported) return false;
+  reported = 1;
+  return true;
+}
+
+void Session_boxShowing(bool on) { boxUp = on; }
 
 // Xlib's handler for a broken connection; it must not return.
 typedef int (*IOErrorHandler)(void* display);

@@ -8,7 +8,7 @@
 #include "platform/sys.h"
 #include "platform/sys_target.h"
 
-void Sys_nap() {
+void SysOs_nap() {
   // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within
   // the tick it waits for, at a handful of wake-ups per frame.
   const timespec nap{0, 250000};
@@ -17,7 +17,7 @@ void Sys_nap() {
 
 // An X11 box without the game's display would open a connection of its own, or hang
 // without a server: only the game's own display shows boxes.
-bool Sys_boxWithoutVideo() { return false; }
+bool SysOs_boxWithoutVideo() { return false; }
 
 bool Sys_enterDataFolder(char* why, int whySize) {
   // Only an absolute XDG_DATA_HOME counts; SDL takes any value as it is.

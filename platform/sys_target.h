@@ -4,6 +4,6 @@
 
 // Gives the processor away for a quarter of a millisecond or so: short enough that a wait
 // for the next tick ends within that tick.
-void Sys_nap();
+void SysOs_nap();
 // A message box can be shown although the video driver is not up (a failed start).
-bool Sys_boxWithoutVideo();
+bool SysOs_boxWithoutVideo();

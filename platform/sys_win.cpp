@@ -26,7 +26,7 @@ __attribute__((constructor)) static void attachConsole() {
   if (!errSent) std::freopen("CONOUT$", "w", stderr);
 }
 
-void Sys_nap() {
+void SysOs_nap() {
   // A high-resolution waitable timer sleeps a quarter of a millisecond; where there is
   // none (before Windows 10 1803), a plain one, whose slack the system's 1 ms timer
   // resolution (set by SDL) bounds.
@@ -48,7 +48,7 @@ void Sys_nap() {
 }
 
 // Windows shows a box without a window as well: a start that fails is told in one.
-bool Sys_boxWithoutVideo() { return true; }
+bool SysOs_boxWithoutVideo() { return true; }
 
 static std::string utf8(const std::wstring& w) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);

@@ -31,8 +31,6 @@ static int sharpScale = 0;              // the multiple `sharp` was made for
 static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
 static bool sharpScaling = true;
-static bool vsync = false;
-static bool returnSwallowed = false;    // the Return of Alt+Enter is held; its up goes too
 static Surface* lastShown = nullptr;
 static int failAfter = -1;
 static int liveSurfaces = 0;
@@ -137,8 +135,6 @@ bool Vid_createRenderer(int width, int height) {
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return false;
-  SDL_RendererInfo info{};
-  vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   logicalW = width;
   logicalH = height;
   outputW = outputH = 0;
@@ -165,7 +161,6 @@ bool Vid_createTexture() {
 
 void Vid_deviceReset() { deviceReset = true; }
 bool Vid_deviceWasReset() { return deviceReset; }
-bool Vid_vsync() { return vsync; }
 void Vid_setSharpScaling(bool on) { sharpScaling = on; }
 
 // Asks the renderer for the real drawable size (it changes with full screen, window,
@@ -254,7 +249,7 @@ bool Vid_present(Surface* shown) {
   return true;
 }
 
-void Vid_represent() {
+void Vid_presentAgain() {
   if (lastShown) Vid_present(lastShown);
 }
 
@@ -281,62 +276,7 @@ void Vid_toggleFullscreen() {
   }
   // The pointer stays captured the same way in either.
   if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_TRUE);
-  Vid_represent();
-}
-
-static bool isReturn(SDL_Scancode code) {
-  return code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-}
-
-bool Vid_takeEvent(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-      if (!isReturn(e.key.keysym.scancode)) return false;
-      if ((e.key.keysym.mod & KMOD_ALT) && !e.key.repeat) {
-        returnSwallowed = true;
-        Vid_toggleFullscreen();
-        return true;
-      }
-      // The held Return of Alt+Enter repeats: not the game's. A fresh press is.
-      if (!e.key.repeat) returnSwallowed = false;
-      return returnSwallowed;
-    case SDL_KEYUP:
-      if (!isReturn(e.key.keysym.scancode) || !returnSwallowed) return false;
-      returnSwallowed = false;
-      return true;
-    case SDL_WINDOWEVENT:
-      // A new size: show the picture fitted to it at once (the title and the end
-      // picture are not drawn again by the game).
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Vid_represent();
-      return false;
-  }
-  return false;
-}
-
-bool Vid_pumpStillPicture() {
-  bool done = false;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (Vid_takeEvent(e)) continue;
-    switch (e.type) {
-      case SDL_QUIT: done = true; break;  // a close, or SIGTERM / SIGINT
-      case SDL_KEYDOWN:
-        if (!e.key.repeat) done = true;
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONDOWN: done = true; break;
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) Vid_represent();
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        Vid_deviceReset();
-        Vid_represent();
-        break;
-    }
-  }
-  return done;
+  Vid_presentAgain();
 }
 
 void Vid_shutdown() {
@@ -350,8 +290,6 @@ void Vid_shutdown() {
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
   deviceReset = false;
-  vsync = false;
-  returnSwallowed = false;
   outputW = outputH = windowW = windowH = 0;
   wholeScale = 1;
   motionScaleX = motionScaleY = 1.0f;
@@ -363,7 +301,7 @@ void Vid_shutdown() {
 
 void Vid_failSurfacesAfter(int after) { failAfter = after; }
 
-Surface* Surface_new(int width, int height) {
+Surface* Vid_allocSurface(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;
   if (failAfter == 0) return nullptr;
   if (failAfter > 0) failAfter--;
@@ -375,7 +313,7 @@ Surface* Surface_new(int width, int height) {
   return surface;
 }
 
-void Surface_free(Surface* s) {
+void Vid_freeSurface(Surface* s) {
   if (!s) return;
   if (lastShown == s) lastShown = nullptr;
   SDL_FreeSurface(s->sdl);
@@ -441,7 +379,7 @@ static void stretchCopy(Surface* target, const Rect& dst, const Rect& clipped, S
   }
 }
 
-int32_t Surface_copyRect(Surface* target, const Rect* targetRect, Surface* source,
+int32_t Vid_copyRect(Surface* target, const Rect* targetRect, Surface* source,
                          const Rect* sourceRect, bool keyed) {
   if (!target || !source) return VID_FAIL;
   const Rect src = sourceRect ? *sourceRect : Rect{0, 0, source->sdl->w, source->sdl->h};
@@ -492,7 +430,7 @@ static Surface* fromSdl(SDL_Surface* loaded) {
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
   SDL_FreeSurface(loaded);
   if (!rgb) return nullptr;
-  Surface* s = Surface_new(rgb->w, rgb->h);
+  Surface* s = Vid_allocSurface(rgb->w, rgb->h);
   if (s) {
     SDL_LockSurface(rgb);
     for (int y = 0; y < rgb->h; y++) {

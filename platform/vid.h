@@ -22,15 +22,13 @@ bool Vid_initVideo();
 bool Vid_createWindow();
 // The renderer, presenting at the retrace where it can.
 bool Vid_createRenderer(int width, int height);
-// Whether presenting waits for the retrace.
-bool Vid_vsync();
 // The streaming texture through which a surface is shown.
 bool Vid_createTexture();
 // Shows a surface (the whole picture) in the window. Remakes the texture first when the
 // render device was reset. Returns false when nothing could be shown.
 bool Vid_present(Surface* shown);
-// Shows the last presented surface again (window exposed or resized).
-void Vid_represent();
+// Shows the last presented surface again (window exposed or resized, device reset).
+void Vid_presentAgain();
 // Where the 800 x 600 picture goes in a drawable of outW x outH pixels: the largest
 // rectangle of its aspect, centred. Returns the whole multiple the picture is first
 // scaled to with nearest pixel (at least 1); the rest of the way is linear.
@@ -39,10 +37,6 @@ int Vid_fit(int outW, int outH, Rect* where);
 // multiple of 800 x 600 that fits the desktop.
 void Vid_toggleFullscreen();
 bool Vid_isFullscreen();
-// Handles the window's events while a still picture shows (redraws it when exposed);
-// true when a key press, a mouse click, a gamepad button or a close (or SIGTERM) asks
-// to end it.
-bool Vid_pumpStillPicture();
 // Benchmark hook: off presents with nearest pixel straight to the fitted size.
 void Vid_setSharpScaling(bool on);
 // Marks the render device as reset (the old "surface lost"); the next present remakes the texture.
@@ -53,8 +47,8 @@ bool Vid_hasWindow();
 
 // --- surfaces ---------------------------------------------------------
 // A new surface of w x h pixels, or null (also when a test asked for failures).
-Surface* Surface_new(int width, int height);
-void Surface_free(Surface* s);
+Surface* Vid_allocSurface(int width, int height);
+void Vid_freeSurface(Surface* s);
 int Surface_width(const Surface* s);
 int Surface_height(const Surface* s);
 // Locks the whole surface: address of pixel (0, 0) and the pitch in bytes. 0 on success.
@@ -66,7 +60,7 @@ uint32_t Surface_keyValue(const Surface* s);
 // Only the back buffer has a clip rectangle.
 void Surface_setClipRect(Surface* s, const Rect* clip);
 // Rectangle copy with the old rules (see vid.cpp). 0 on success.
-int32_t Surface_copyRect(Surface* target, const Rect* targetRect, Surface* source,
+int32_t Vid_copyRect(Surface* target, const Rect* targetRect, Surface* source,
                          const Rect* sourceRect, bool keyed);
 // Fills the whole surface with one 16-bit value. 0 on success.
 int32_t Surface_fillValue(Surface* s, uint16_t value);

@@ -6,6 +6,7 @@
 #include "platform/res.h"
 #include "platform/snd.h"
 #include "platform/sys.h"
+#include "sound/mixer.h"
 
 SoundBuffer soundMusic = nullptr;
 SoundBuffer soundTracks = nullptr;
@@ -30,11 +31,9 @@ static uint32_t le32(const uint8_t* p) {
 static uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 int DSound_initialisieren(void*) {
-  if (!Snd_open()) {
-    Sys_message("DSound Fehler: DirectSoundCreate()");
-    DSound_freigeben();
-    return 0;
-  }
+  // A missing loudspeaker does not keep a player from the game: it plays silently until
+  // a device appears, as after a device lost in play.
+  if (!Mixer_open()) Sys_debug("No sound device: the game plays without sound until one appears.\n");
   for (const auto& s : kSounds) *s.handle = Sound_load(nullptr, s.name);
   return 1;
 }
@@ -44,7 +43,7 @@ void DSound_freigeben() {
     if (*s.handle) Voice_free(*s.handle);
     *s.handle = nullptr;
   }
-  Snd_close();
+  Mixer_close();
 }
 
 // Walks the chunks of the RIFF chunk, never past the end of the image itself.
@@ -118,7 +117,7 @@ SoundBuffer Sound_load(void*, const char* resourceName) {
 }
 
 void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume) {
-  Snd_retry();  // a lost device is looked for again now and then
+  Mixer_followDevice();
   if (!sound) return;
   Voice_setPan(sound, pan);
   Voice_setVolume(sound, volume);
@@ -126,7 +125,7 @@ void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume) {
 }
 
 void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on) {
-  Snd_retry();
+  Mixer_followDevice();
   if (!sound) return;
   if (on) {
     if (Voice_isLooping(sound)) return;
@@ -137,3 +136,5 @@ void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on) {
     Voice_stop(sound);
   }
 }
+
+void Sound_pause(bool on) { Snd_pause(on); }

@@ -25,3 +25,5 @@ int Wave_parse(const uint8_t* image, size_t size, const uint8_t** format, uint32
                const uint8_t** samples, uint32_t* sampleBytes);
 void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume);
 void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on);
+// Holds every voice where it is (the game is paused) or lets them play on.
+void Sound_pause(bool on);

@@ -1,11 +1,16 @@
 // The main loop headless: states, transitions, pacing, window close, shutdown.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <vector>
 
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
+#include "game/clock.h"
 #include "game/explosion.h"
 #include "game/shells.h"
 #include "game/tank.h"
@@ -14,6 +19,7 @@
 #include "input/input.h"
 #include "loop_harness.h"
 #include "platform/pad.h"
+#include "platform/snd.h"
 #include "platform/vid.h"
 
 namespace {
@@ -22,15 +28,10 @@ struct LoopFixture : ::testing::Test {
   harness::TempDir dir;
   void SetUp() override {
     harness::install();
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
-    quitRequested = 0;
-    gameState = Title;
-    ASSERT_EQ(Game_startup(nullptr), 1);
+    ASSERT_EQ(Game_open(nullptr), 1);
   }
   void TearDown() override {
-    Game_shutdown();
-    startupComplete = 0;
-    SDL_Quit();
+    Game_close();
     harness::uninstall();
   }
   // Holds a key for one iteration, then lets it go.
@@ -84,18 +85,17 @@ TEST_F(LoopFixture, F2AndF3ActOnlyWhereTheStateTableAllows) {
 }
 
 TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
+  topTimeList.times[0] = 4242;  // a row entered in this run, which the save must write
   tap(SDL_SCANCODE_ESCAPE);
   EXPECT_EQ(gameState, Quit);
   harness::key(SDL_SCANCODE_ESCAPE, true);
   harness::iterate();
   EXPECT_EQ(quitRequested, 1);
-  Game_shutdown();
-  startupComplete = 0;
+  Game_close();
   EXPECT_EQ(harness::slept, 7000u);
   EXPECT_EQ(harness::readAll("toptimelist.ttt").size(), 140u);
   // Start-up again so that the fixture's shutdown has something to release.
-  SDL_Init(SDL_INIT_EVENTS);
-  ASSERT_EQ(Game_startup(nullptr), 1);
+  ASSERT_EQ(Game_open(nullptr), 1);
 }
 
 // The game of this frame ends: no car drives any more.
@@ -141,16 +141,14 @@ TEST_F(LoopFixture, EscapeInTheFrameTheLastCarStopsQuitsAndSavesTheNewRow) {
   EXPECT_EQ(gameState, Quit);
   harness::iterate();
   ASSERT_EQ(quitRequested, 1);
-  Game_shutdown();
-  startupComplete = 0;
+  Game_close();
   const std::string file = harness::readAll("toptimelist.ttt");
   ASSERT_EQ(file.size(), 140u);
   EXPECT_EQ(file.substr(0, 20), std::string(20, '\0'));  // the name was never typed
   TopTimeList_loadBytes((const uint8_t*)file.data(), file.size());
   EXPECT_EQ(topTimeList.times[0], 1250);  // believed: its check word matches
   EXPECT_EQ(topTimeList.times[1], TOPTIME_EMPTY);
-  SDL_Init(SDL_INIT_EVENTS);
-  ASSERT_EQ(Game_startup(nullptr), 1);
+  ASSERT_EQ(Game_open(nullptr), 1);
 }
 
 // Space held to fire as the last car goes types no spaces into the name; then "anna",
@@ -176,6 +174,43 @@ TEST_F(LoopFixture, SpaceHeldAsTheGameEndsTypesNothingAndQuickTapsKeepEveryLette
   harness::iterate();
   EXPECT_EQ(entryCursor, TOPTIME_ENTRY_LENGTH);
   EXPECT_EQ(std::string(topTimeList.names[0]), "ANNA ");
+}
+
+// The new row is on disk as soon as its entry closes: a game killed after that (SIGKILL,
+// a crash, a power cut) keeps it.
+TEST(SaveOnEntry, AGameKilledAfterTheEntryClosedKeepsTheRow) {
+  harness::TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    harness::install();
+    if (Game_open(nullptr) != 1) _exit(2);
+    harness::key(SDL_SCANCODE_RETURN, true);
+    harness::iterate();
+    harness::key(SDL_SCANCODE_RETURN, false);
+    harness::iterate();
+    for (Vehicle& car : cars) car.state = Shot;
+    harness::iterate();
+    for (SDL_Scancode k : {SDL_SCANCODE_K, SDL_SCANCODE_I, SDL_SCANCODE_L, SDL_SCANCODE_RETURN}) {
+      harness::key(k, true);
+      harness::key(k, false);
+      for (int i = 0; i < 3; i++) harness::iterate();
+    }
+    if (write(ready[1], "k", 1) != 1) _exit(3);
+    for (;;) harness::iterate();  // plays on until killed
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::string file = harness::readAll("toptimelist.ttt");
+  ASSERT_EQ(file.size(), 140u);
+  EXPECT_EQ(file.substr(0, 4), std::string("KIL ", 4));
 }
 
 void windowEvent(SDL_WindowEventID what) {
@@ -208,8 +243,9 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
   const double before = elapsedSeconds;
   const auto check = [&](const char* what, auto pause, auto resume) {
     const double shown = elapsedSeconds;
-    const uint32_t steerAge = harness::now - lastSteerTick, shotAge = harness::now - lastShotTick;
-    const uint32_t stepAge = harness::now - explosion.modeTicks;
+    // Ages on the game's clock, which the pause holds.
+    const uint32_t steerAge = Clock_now() - lastSteerTick, shotAge = Clock_now() - lastShotTick;
+    const uint32_t stepAge = Clock_now() - explosion.modeTicks;
     pause();
     const std::vector<uint16_t> frozen = middlePixels();
     const Vehicle car0 = cars[0];
@@ -223,11 +259,11 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
     resume();  // its pass plays
     EXPECT_DOUBLE_EQ(elapsedSeconds, shown + 0.05) << what;
     // The tank's steering tick, the gun's reload and the explosion's step stood still too.
-    EXPECT_EQ(harness::now - lastShotTick, shotAge + 50) << what;
+    EXPECT_EQ(Clock_now() - lastShotTick, shotAge + 50) << what;
     // (Each steps when more than its period has passed at the pass's start, then the pass
     // waits its 50 ms.)
-    EXPECT_EQ(harness::now - explosion.modeTicks, stepAge > 50 ? 50 : stepAge + 50) << what;
-    EXPECT_EQ(harness::now - lastSteerTick, steerAge > 100 ? 50 : steerAge + 50) << what;
+    EXPECT_EQ(Clock_now() - explosion.modeTicks, stepAge > 50 ? 50 : stepAge + 50) << what;
+    EXPECT_EQ(Clock_now() - lastSteerTick, steerAge > 100 ? 50 : steerAge + 50) << what;
   };
   const auto event = [](SDL_WindowEventID what) {
     return [what] {
@@ -256,6 +292,29 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
   ASSERT_EQ(gameState, BestTimes);
   EXPECT_EQ(topTimeList.times[0], (int32_t)(elapsedSeconds * 100.0 + 0.5));
   EXPECT_LT(elapsedSeconds, before + 0.5);
+}
+
+// The cars' random turns are seeded from the game's clock: the same game with a pause of
+// any length in it leaves every car where it is without one.
+TEST_F(LoopFixture, APauseOfAnyLengthLeavesTheCarsWhereTheyWouldBe) {
+  const auto play = [this](int pausedPasses) {
+    Game_close();
+    harness::install();
+    EXPECT_EQ(Game_open(nullptr), 1);
+    tap(SDL_SCANCODE_RETURN);
+    for (int i = 0; i < 10; i++) harness::iterate();
+    if (pausedPasses > 0) {
+      windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+      for (int i = 0; i < pausedPasses; i++) harness::iterate();
+      windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    }
+    for (int i = 0; i < 60; i++) harness::iterate();
+    std::vector<int32_t> where;
+    for (const Vehicle& car : cars) where.insert(where.end(), {car.x, car.y, car.direction});
+    return where;
+  };
+  const std::vector<int32_t> unpaused = play(0);
+  for (int passes : {1, 20, 21, 57}) EXPECT_EQ(play(passes), unpaused) << passes << " paused passes";
 }
 
 TEST_F(LoopFixture, EscapeQuitsFromThePause) {
@@ -424,7 +483,7 @@ void nap() { fineNow += 300; }
 TEST(Pacing, FramesLastExactlyTheirTicksWhenSleepsOverrunAndSleepOnlyWhileTwoMsRemain) {
   Sys_setClock(fineTicks);
   Sys_setSleep(overrunningSleep);
-  Sys_setYield(nap);
+  Sys_setNap(nap);
   fineNow = 5000123;
   for (uint32_t length : {50u, 40u}) {
     for (int frame = 0; frame < 200; frame++) {
@@ -439,7 +498,7 @@ TEST(Pacing, FramesLastExactlyTheirTicksWhenSleepsOverrunAndSleepOnlyWhileTwoMsR
   }
   Sys_setClock(nullptr);
   Sys_setSleep(nullptr);
-  Sys_setYield(nullptr);
+  Sys_setNap(nullptr);
 }
 
 TEST_F(LoopFixture, TheTitleWaitsBetweenPollsAndTheClockStartsAtTheReturn) {
@@ -487,10 +546,8 @@ TEST(EndPicture, AKeyAClickAButtonOrACloseEndsItEarlyOtherEventsDoNot) {
     harness::TempDir dir;
     harness::install();
     Sys_setSleep(sleepThenEvent);
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
-    quitRequested = 0;
-    gameState = Title;
-    ASSERT_EQ(Game_startup(nullptr), 1);
+    ASSERT_EQ(Game_open(nullptr), 1);
+    topTimeList.times[0] = 4242;  // a row entered in this run, which the save must write
     endPictureEvent = SDL_Event{};
     endPictureEvent.type = c.type;
     if (c.type == SDL_WINDOWEVENT) endPictureEvent.window.event = c.windowEvent;
@@ -498,9 +555,7 @@ TEST(EndPicture, AKeyAClickAButtonOrACloseEndsItEarlyOtherEventsDoNot) {
       endPictureEvent.key.keysym.scancode = SDL_SCANCODE_SPACE;
       endPictureEvent.key.repeat = c.repeat;
     }
-    Game_shutdown();
-    startupComplete = 0;
-    SDL_Quit();
+    Game_close();
     EXPECT_EQ(harness::slept, c.ends ? 2000u : 7000u) << c.what;
     EXPECT_EQ(harness::readAll("toptimelist.ttt").size(), 140u) << c.what;  // saved first
     EXPECT_EQ(primarySurface, nullptr) << c.what;                            // then released
@@ -515,28 +570,31 @@ TEST(StartupFailure, NoDisplayShowsBothMessagesAndLeavesTheBestTimesFileAlone) {
   harness::TempDir dir;
   { std::ofstream("toptimelist.ttt", std::ios::binary) << "not a table"; }
   harness::install();
-  SDL_setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   const int rc = WinMain(nullptr, nullptr, nullptr, 0);
-  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   EXPECT_EQ(rc, 1);
   ASSERT_EQ(harness::messages.size(), 2u);
   EXPECT_EQ(harness::messages[0], "DDraw Fehler: CreateEx()");
   EXPECT_EQ(harness::messages[1], "xxxDDraw_init() Fehler");
-  EXPECT_EQ(harness::slept, 7000u);
+  EXPECT_EQ(harness::slept, 0u);  // nothing was shown: no end picture to wait for
   EXPECT_EQ(harness::readAll("toptimelist.ttt"), "not a table");
   harness::uninstall();
 }
 
-TEST(StartupFailure, NoSoundDeviceEndsAfterTheEndPicture) {
+// Without a sound device the game starts and plays silently; no box is shown.
+TEST(StartupFailure, NoSoundDevicePlaysSilently) {
+  harness::TempDir dir;
   harness::install();
-  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  const int rc = WinMain(nullptr, nullptr, nullptr, 0);
-  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-  EXPECT_EQ(rc, 1);
-  ASSERT_EQ(harness::messages.size(), 2u);
-  EXPECT_EQ(harness::messages[0], "DSound Fehler: DirectSoundCreate()");
-  EXPECT_EQ(harness::messages[1], "DSound_initialisieren() Fehler");
-  EXPECT_EQ(harness::slept, 7000u);
-  EXPECT_EQ(primarySurface, nullptr);  // released
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(Game_open(nullptr), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_TRUE(harness::messages.empty());
+  EXPECT_FALSE(Snd_isOpen());
+  harness::key(SDL_SCANCODE_RETURN, true);
+  for (int i = 0; i < 20; i++) harness::iterate();
+  EXPECT_EQ(gameState, Playing);
+  EXPECT_GT(elapsedSeconds, 0.5);
+  Game_close();
   harness::uninstall();
 }

@@ -10,10 +10,7 @@
 TEST(Restarts, AHundredRestartsHoldTheSameSurfacesAndHeap) {
   harness::TempDir dir;
   harness::install();
-  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
-  quitRequested = 0;
-  gameState = Title;
-  ASSERT_EQ(Game_startup(nullptr), 1);
+  ASSERT_EQ(Game_open(nullptr), 1);
 
   // Each round: a restart, a few frames with shells in flight, as a player would.
   auto round = [] {
@@ -34,9 +31,7 @@ TEST(Restarts, AHundredRestartsHoldTheSameSurfacesAndHeap) {
   EXPECT_LT(mallinfo2().uordblks, heap + 4096);
   for (Surface* canvas : flatCanvas) EXPECT_NE(canvas, nullptr);
 
-  Game_shutdown();
-  startupComplete = 0;
-  SDL_Quit();
+  Game_close();
   harness::uninstall();
   EXPECT_EQ(Vid_liveSurfaces(), 0);
 }

@@ -9,7 +9,9 @@
 #include "besttimes/toptimelist.h"
 #include "gfx/tests/surface_helpers.h"
 #include "input/input.h"
+#include "platform/in.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
 
 namespace {
 
@@ -17,13 +19,34 @@ uint32_t fakeNow = 0;
 uint32_t fakeClock() { return fakeNow; }
 
 const uint16_t PICTURE = 0x0841;
-const char TYPED_RETURN = 1, TYPED_BACKSPACE = 2;
 
 std::string name(int row) { return std::string(topTimeList.names[row], TOPTIME_NAME); }
 std::string padded(const std::string& s) { return s + std::string(20 - s.size(), '\0'); }
 
+// The key that types a character (a US keyboard's).
+uint8_t keyOf(char ch) {
+  static const uint8_t kLetters[] = {DIK_A, DIK_B, DIK_C, DIK_D, DIK_E, DIK_F, DIK_G, DIK_H, DIK_I,
+                                     DIK_J, DIK_K, DIK_L, DIK_M, DIK_N, DIK_O, DIK_P, DIK_Q, DIK_R,
+                                     DIK_S, DIK_T, DIK_U, DIK_V, DIK_W, DIK_X, DIK_Y, DIK_Z};
+  if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'];
+  if (ch == ' ') return DIK_SPACE;
+  if (ch == TYPED_RETURN) return DIK_RETURN;
+  if (ch == TYPED_BACKSPACE) return DIK_BACK;
+  return 0;
+}
+
 class TopTimeScreen : public ::testing::Test {
  protected:
+  // The keys are read through the real input, which belongs to a window.
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(Vid_initVideo());
+    ASSERT_TRUE(Vid_createWindow());
+    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+  }
+  static void TearDownTestSuite() {
+    Input_release();
+    Vid_shutdown();
+  }
   void SetUp() override { setUpWith(nullptr); }
   void setUpWith(bool (*transparent)(int)) {
     TopTimeList_reset();
@@ -37,27 +60,39 @@ class TopTimeScreen : public ::testing::Test {
     savedPicture = bmpTopTimeList;
     bmpText = sheet.get();
     bmpTopTimeList = picture.get();
-    input.typedChar = 0;
+    Input_clearAll();
+    Input_update();
   }
   void TearDown() override {
     Sys_setClock(nullptr);
     bmpText = savedText;
     bmpTopTimeList = savedPicture;
-    input.typedChar = 0;
+    Input_clearAll();
   }
-  // One frame of the screen at tick `now` with `typed` as this frame's character: a fresh
-  // press of its key, or, when `held`, the key of the last press held on.
+  void press(char ch) {
+    release();
+    key = keyOf(ch);
+    Input_injectKey(key, true);
+  }
+  void release() {
+    if (key) Input_injectKey(key, false);
+    key = 0;
+  }
+  // One frame of the screen at tick `now`, after the poll that saw `typed`'s key: a fresh
+  // press, or, when `held`, the key held on since it went down (no key: all up).
   void frame(uint32_t now, char typed, bool held = false) {
+    if (!typed) release();
+    else if (!held || keyOf(typed) != key) press(typed);
+    poll(now);
+  }
+  // A frame whose poll sees the keys as they are.
+  void poll(uint32_t now) {
     fakeNow = now;
-    if (typed && !held) ++presses;
-    input.typedChar = (uint8_t)typed;
-    input.typedFresh = typed && !held;
-    input.typedPress = typed ? presses : 0;
-    input.typingPresses = presses;
+    Input_update();
     TopTimeList_show(target.get());
   }
 
-  uint32_t presses = 100;
+  uint8_t key = 0;
   SurfacePtr sheet, picture, target;
   Surface* savedText = nullptr;
   Surface* savedPicture = nullptr;
@@ -66,7 +101,8 @@ class TopTimeScreen : public ::testing::Test {
 // Frames 40 ms apart or as given, after the frame at 9960 that opens an entry in row 0 with
 // both timestamps long past (its input is the poll that entered the time); what the name
 // holds afterwards, cursor character included. A frame's key is a fresh press unless
-// marked held (then it is the last press, held on).
+// marked held (then it is the last press, held on; held in the first frame, it went down
+// before the entry opened).
 const bool HELD = true;
 struct Frame {
   uint32_t now;
@@ -98,9 +134,15 @@ TEST_F(TopTimeScreen, NameEntry) {
       {"backspace at the start does nothing", {{10000, TYPED_BACKSPACE}}, "_", 0},
       {"backspace removes the last letter",
        {{10000, 'A'}, {10040, 'B'}, {10080, 'C'}, {10120, TYPED_BACKSPACE}}, "AB_", 2},
-      {"backspace held deletes one per frame",
-       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE, HELD}},
+      {"a backspace tap over two frames deletes one letter",
+       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE, HELD},
+        {10160, TYPED_BACKSPACE, HELD}},
+       "A_", 1},
+      {"backspace held repeats after more than 200 ms, as letters do",
+       {{10000, 'A'}, {10040, 'B'}, {10080, TYPED_BACKSPACE}, {10120, TYPED_BACKSPACE, HELD},
+        {10281, TYPED_BACKSPACE, HELD}},
        "_", 0},
+
       {"return over a showing underscore leaves a space",
        {{10000, 'A'}, {10040, 0}, {10080, TYPED_RETURN}}, "A ", 15},
       {"return pressed at once closes the entry with a blank name", {{10000, TYPED_RETURN}}, " ",
@@ -112,7 +154,9 @@ TEST_F(TopTimeScreen, NameEntry) {
     TopTimeList_reset();
     entryRow = 0;
     entryCursor = 0;
-    frame(9960, 0);
+    if (c.frames[0].held) press(c.frames[0].typed);
+    else release();
+    poll(9960);
     for (const Frame& f : c.frames) frame(f.now, f.typed, f.held);
     EXPECT_EQ(name(0), padded(c.name)) << c.what;
     EXPECT_EQ(entryCursor, c.cursor) << c.what;
@@ -183,7 +227,8 @@ TEST_F(TopTimeScreen, FailedPictureCopySkipsTheWholeFrame) {
   entryCursor = 0;
   bmpTopTimeList = nullptr;
   fakeNow = 10000;
-  input.typedChar = 'A';
+  Input_injectKey(DIK_A, true);
+  Input_update();
   EXPECT_EQ(TopTimeList_show(target.get()), 0);
   EXPECT_EQ(name(0), padded(""));
   EXPECT_EQ(entryCursor, 0);

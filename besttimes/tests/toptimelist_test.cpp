@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,8 +26,10 @@
 #include "besttimes/toptimelist.h"
 #include "game/sfx.h"
 #include "input/input.h"
+#include "platform/file.h"
 #include "platform/in.h"
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -90,6 +94,7 @@ class TopTimeFile : public ::testing::Test {
     TopTimeList_reset();
   }
   void TearDown() override {
+    Sys_setMessageHook(nullptr);
     std::remove(FILE_NAME);  // a file, or the empty directory of the unwritable case
     EXPECT_EQ(chdir(home), 0);
     rmdir(dir.c_str());
@@ -176,13 +181,17 @@ TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
   Bytes old(150);
   for (size_t i = 0; i < old.size(); ++i) old[i] = (uint8_t)(0xA0 + i % 7);
   writeFile(old);
+  TopTimeList_load();
   std::memcpy(topTimeList.names[0], "ZED", 3);
   topTimeList.times[0] = 4242;
   TopTimeList_save();
   const Bytes file = readFile();
   ASSERT_EQ(file.size(), 150u);
-  EXPECT_EQ(Bytes(file.begin(), file.begin() + 140),
-            fileBytes({"ZED"}, {4242, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY}));
+  // The names as loaded, "ZED" over the first; the junk times did not check.
+  Bytes want = fileBytes({}, {4242, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY, TOPTIME_EMPTY});
+  std::memcpy(want.data(), old.data(), 100);
+  std::memcpy(want.data(), "ZED", 3);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 140), want);
   EXPECT_EQ(Bytes(file.begin() + 140, file.end()), Bytes(old.begin() + 140, old.end()));
 }
 
@@ -419,6 +428,7 @@ TEST_F(TopTimeFile, FullDiskLeavesNoFileAndIsTold) {
         const std::vector<std::string> before = folder();
         TopTimeList_reset();
         TopTimeList_load();
+        topTimeList.times[0] = 4242;
         TopTimeList_save();
         std::string bad;
         if (told.size() != 1 || told[0].find("No space left") == std::string::npos) bad += "not told; ";
@@ -428,6 +438,319 @@ TEST_F(TopTimeFile, FullDiskLeavesNoFileAndIsTold) {
       false);
   if (result == "skip") GTEST_SKIP() << "no small file system could be mounted here";
   EXPECT_EQ(result, "");
+}
+
+// ---- two games, one file ----------------------------------------------------------------------
+
+void swallow(const char*) {}
+
+// A finished game of `seconds` whose player typed `who` and closed the entry, as the
+// best-times screen leaves it.
+void enterRow(double seconds, const char* who) {
+  Sys_setMessageHook(swallow);  // no input devices here: the poll fails quietly
+  TopTimeList_insert(seconds);
+  Sys_setMessageHook(tell);
+  if (entryRow >= TOPTIME_ROWS) return;
+  std::memcpy(topTimeList.names[entryRow], who, std::strlen(who));
+  entryCursor = TOPTIME_ENTRY_LENGTH;
+}
+
+struct Row {
+  double seconds;
+  const char* name;
+};
+
+// A game in a process of its own that loads the file at once and then does what the test
+// tells it, one letter at a time: 'e' enters its next row, 's' saves. Its end gives back
+// every message it told, one a line.
+class Game {
+ public:
+  explicit Game(std::vector<Row> rows) {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      alarm(60);
+      told.clear();
+      Sys_setMessageHook(tell);
+      TopTimeList_reset();
+      TopTimeList_load();
+      size_t next = 0;
+      char c;
+      while (write(up[1], "k", 1) == 1 && read(down[0], &c, 1) == 1 && c != 'q') {
+        if (c == 'e' && next < rows.size()) enterRow(rows[next].seconds, rows[next].name), ++next;
+        if (c == 's') TopTimeList_save();
+      }
+      std::string all;
+      for (const auto& t : told) all += t + "\n";
+      if (write(up[1], all.data(), all.size()) < 0) _exit(2);
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    toChild = down[1];
+    fromChild = up[0];
+    awaitReady();
+  }
+  ~Game() { quit(); }
+  void act(char c) {
+    if (write(toChild, &c, 1) == 1) awaitReady();
+  }
+  std::string quit() {
+    if (pid <= 0) return "no game";
+    act('q');
+    std::string said;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fromChild, buffer, sizeof buffer)) > 0) said.append(buffer, (size_t)n);
+    close(toChild);
+    close(fromChild);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    return said;
+  }
+
+ private:
+  void awaitReady() {
+    char c;
+    if (read(fromChild, &c, 1) != 1) c = 0;
+  }
+  pid_t pid = -1;
+  int toChild = -1, fromChild = -1;
+};
+
+const int32_t E = TOPTIME_EMPTY;
+
+// Two games in one folder each enter rows and save, in either order, once or after every
+// entry: every row is in the file, placed by the rule of a finished game (a tie goes below
+// the row that was there first), none twice, and what follows the 140 bytes stays.
+TEST_F(TopTimeFile, TwoGamesInOneFolderKeepEachOthersRows) {
+  const Bytes tail = {7, 7, 7};
+  Bytes start = fileBytes({"ANNA", "BERT"}, {1000, 3000, E, E, E});
+  start.insert(start.end(), tail.begin(), tail.end());
+  const struct {
+    const char* what;
+    std::vector<Row> a, b;
+    const char* steps;  // pairs: game (a or b), then what it does
+    std::vector<std::string> names;
+    std::vector<int32_t> times;
+  } cases[] = {
+      {"a saves first", {{20.0, "ADA"}}, {{20.0, "BOB"}}, "aebeasbs",
+       {"ANNA", "ADA", "BOB", "BERT", ""}, {1000, 2000, 2000, 3000, E}},
+      {"b saves first", {{20.0, "ADA"}}, {{20.0, "BOB"}}, "aebebsas",
+       {"ANNA", "BOB", "ADA", "BERT", ""}, {1000, 2000, 2000, 3000, E}},
+      {"saved at every entry and again at the end", {{20.0, "ADA"}, {5.0, "AL"}}, {{25.0, "BOB"}},
+       "aeasbebsaeasbsas", {"AL", "ANNA", "ADA", "BOB", "BERT"}, {500, 1000, 2000, 2500, 3000}},
+      {"the slowest falls off", {{1.0, "A1"}, {2.0, "A2"}, {3.0, "A3"}}, {{4.0, "B4"}},
+       "aeaeaebebsas", {"A1", "A2", "A3", "B4", "ANNA"}, {100, 200, 300, 400, 1000}},
+  };
+  for (const auto& c : cases) {
+    writeFile(start);
+    Game a(c.a), b(c.b);
+    for (const char* s = c.steps; *s; s += 2) (s[0] == 'a' ? a : b).act(s[1]);
+    EXPECT_EQ(a.quit(), "") << c.what;
+    EXPECT_EQ(b.quit(), "") << c.what;
+    Bytes want = fileBytes(c.names, c.times);
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(readFile(), want) << c.what;
+  }
+}
+
+// A game that only showed its title (or whose rows all fell off) leaves alone a file another
+// game wrote meanwhile, byte for byte: also when there was no file at its start, and when the
+// file is a link into a folder that was filled after it started.
+TEST_F(TopTimeFile, AGameThatEnteredNothingLeavesTheFileAsAnotherGameWroteIt) {
+  const Bytes full = fileBytes({"A", "B", "C", "D", "E"}, {100, 200, 300, 400, 500});
+  const struct {
+    const char* what;
+    std::function<void()> before;  // the file's place as both games start
+    std::vector<Row> rows;         // what the game that saves last entered
+  } cases[] = {
+      {"file there", [&] { writeFile(full); }, {}},
+      {"no file at the start", [] {}, {}},
+      {"link to a folder filled later", [] { (void)!symlink("later/toptimelist.ttt", FILE_NAME); }, {}},
+      {"a row that fell off", [] {}, {{9.0, "SLOW"}}},
+  };
+  for (const auto& c : cases) {
+    clearPlace();
+    c.before();
+    Game idle(c.rows), other({{1.0, "FAST"}});
+    idle.act('e');
+    if (std::string(c.what) == "link to a folder filled later") {
+      mkdir("later", 0755);
+      writePath("later/toptimelist.ttt", full);
+    } else if (readFile().empty()) {
+      writeFile(full);
+    }
+    other.act('e');
+    other.act('s');
+    EXPECT_EQ(other.quit(), "") << c.what;
+    const Bytes written = readFile();
+    ASSERT_EQ(written.size(), 140u) << c.what;
+    idle.act('s');
+    EXPECT_EQ(idle.quit(), "") << c.what;
+    EXPECT_EQ(readFile(), written) << c.what;
+    EXPECT_EQ(fileType(FILE_NAME), std::string(c.what).find("link") != std::string::npos ? "link" : "file") << c.what;
+  }
+  clearPlace();
+  std::remove("later/toptimelist.ttt");
+  rmdir("later");
+}
+
+// A game started while a link led nowhere saves its row into the file the link leads to
+// later (a folder mounted after start), with the rows found there.
+TEST_F(TopTimeFile, ALinkThatLedNowhereAtStartGetsTheRowMergedIn) {
+  ASSERT_EQ(symlink("later/toptimelist.ttt", FILE_NAME), 0);
+  Game game({{15.0, "LATE"}});
+  game.act('e');
+  mkdir("later", 0755);
+  writePath("later/toptimelist.ttt", fileBytes({"ANNA", "BERT"}, {1000, 3000, E, E, E}));
+  game.act('s');
+  EXPECT_EQ(game.quit(), "");
+  EXPECT_EQ(fileType(FILE_NAME), "link");
+  EXPECT_EQ(readPath("later/toptimelist.ttt"),
+            fileBytes({"ANNA", "LATE", "BERT"}, {1000, 1500, 3000, E, E}));
+  std::remove("later/toptimelist.ttt");
+  rmdir("later");
+}
+
+// Another process holds the file's lock in the middle of its own save: this save waits for
+// it, then puts its row into what the other one wrote.
+TEST_F(TopTimeFile, ASaveWaitsForTheLockOfAnotherSave) {
+  writeFile(fileBytes({"ANNA"}, {1000, E, E, E, E}));
+  TopTimeList_load();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(FILE_NAME, O_RDWR);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "k", 1) != 1) _exit(1);
+    usleep(300 * 1000);
+    const Bytes other = fileBytes({"ANNA", "OTTO"}, {1000, 1200, E, E, E});
+    _exit(pwrite(fd, other.data(), other.size(), 0) == (ssize_t)other.size() ? 0 : 1);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  told.clear();
+  Sys_setMessageHook(tell);
+  enterRow(11.0, "ME");
+  TopTimeList_save();
+  Sys_setMessageHook(nullptr);
+  int status = 1;
+  waitpid(holder, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(told, std::vector<std::string>{});
+  EXPECT_EQ(readFile(), fileBytes({"ANNA", "ME", "OTTO"}, {1000, 1100, 1200, E, E}));
+}
+
+// ---- every failure of the file system, made on purpose -----------------------------------
+
+// Each step of a save fails once: the file is as it was (a new one not there), no
+// temporary file is left, the player is told why, and the next save saves the row.
+TEST_F(TopTimeFile, EachFailingStepLeavesTheFileAsItWasAndTheNextSaveSaves) {
+  Bytes longer(150);
+  for (size_t i = 0; i < longer.size(); ++i) longer[i] = (uint8_t)(0x30 + i % 41);
+  const Bytes shortFile(longer.begin(), longer.begin() + 60);
+  const Bytes whole = fileBytes({"ANNA"}, {1000, E, E, E, E});
+  const struct {
+    const char* what;
+    Bytes before;  // empty: no file
+    std::vector<std::pair<int, int>> faults;  // operation, nth
+    int error;
+    const char* says;
+  } cases[] = {
+      {"look", whole, {{FILE_OP_LOOK, 1}}, EACCES, "(look up: Permission denied)"},
+      {"open", whole, {{FILE_OP_OPEN, 1}}, EACCES, "(open: Permission denied)"},
+      {"lock", whole, {{FILE_OP_LOCK, 1}}, ENOLCK, "(lock: No locks available)"},
+      {"read", whole, {{FILE_OP_READ, 1}}, EIO, "(read: Input/output error)"},
+      {"reserve", shortFile, {{FILE_OP_RESERVE, 1}}, ENOSPC, "(write: No space left on device)"},
+      {"write", longer, {{FILE_OP_WRITE, 1}}, EIO, "(write: Input/output error)"},
+      {"write of a short file", shortFile, {{FILE_OP_WRITE, 1}}, ENOSPC, "(write: No space left"},
+      {"fsync", whole, {{FILE_OP_SYNC, 1}}, EIO, "(fsync: Input/output error)"},
+      {"fsync of a short file", shortFile, {{FILE_OP_SYNC, 1}}, EIO, "(fsync: Input/output error)"},
+      {"new: write", {}, {{FILE_OP_WRITE, 1}}, ENOSPC, "(create: No space left on device)"},
+      {"new: fsync", {}, {{FILE_OP_SYNC, 1}}, EIO, "(create: Input/output error)"},
+      {"new: link", {}, {{FILE_OP_LINK, 1}}, EDQUOT, "(create: Disk quota exceeded)"},
+      {"new, named: create", {}, {{FILE_OP_TEMPFILE, 1}, {FILE_OP_CREATE, 1}}, EACCES,
+       "(create: Permission denied)"},
+      {"new, named: write", {}, {{FILE_OP_TEMPFILE, 1}, {FILE_OP_WRITE, 1}}, ENOSPC,
+       "(create: No space left on device)"},
+      {"new, named: fsync", {}, {{FILE_OP_TEMPFILE, 1}, {FILE_OP_SYNC, 1}}, EIO,
+       "(create: Input/output error)"},
+      {"new, named: rename", {}, {{FILE_OP_TEMPFILE, 1}, {FILE_OP_LINK, 1}}, EDQUOT,
+       "(create: Disk quota exceeded)"},
+  };
+  Sys_setMessageHook(tell);
+  for (const auto& c : cases) {
+    clearPlace();
+    if (!c.before.empty()) writeFile(c.before);
+    TopTimeList_reset();
+    TopTimeList_load();
+    enterRow(12.0, "NEW");
+    told.clear();
+    for (const auto& f : c.faults) File_setFault(f.first, f.second, c.error);
+    TopTimeList_save();
+    for (int op = 0; op < FILE_OP_COUNT; ++op) File_setFault(op, 0, 0);
+    EXPECT_EQ(told.size(), 1u) << c.what;
+    if (!told.empty()) {
+      EXPECT_NE(told[0].find(c.says), std::string::npos) << c.what << ": " << told[0];
+    }
+    EXPECT_EQ(readFile(), c.before) << c.what;
+    EXPECT_EQ(folder(), c.before.empty() ? std::vector<std::string>{} : std::vector<std::string>{FILE_NAME})
+        << c.what;
+    told.clear();
+    TopTimeList_save();
+    EXPECT_EQ(told, std::vector<std::string>{}) << c.what;
+    const Bytes after = readFile();
+    ASSERT_GE(after.size(), 140u) << c.what;
+    EXPECT_NE(std::string((const char*)after.data(), 100).find("NEW"), std::string::npos) << c.what;
+    if (c.before.size() > 140) {
+      EXPECT_EQ(Bytes(after.begin() + 140, after.end()), Bytes(c.before.begin() + 140, c.before.end()))
+          << c.what;
+    }
+  }
+  // Without the unnamed temporary file, a new file is still made whole and alone.
+  clearPlace();
+  TopTimeList_reset();
+  TopTimeList_load();
+  enterRow(12.0, "NEW");
+  File_setFault(FILE_OP_TEMPFILE, 1, EOPNOTSUPP);
+  TopTimeList_save();
+  File_setFault(FILE_OP_TEMPFILE, 0, 0);
+  EXPECT_EQ(folder(), std::vector<std::string>{FILE_NAME});
+  EXPECT_EQ(readFile().size(), 140u);
+  Sys_setMessageHook(nullptr);
+}
+
+// Temporary files of a save that was killed: ours older than a minute go at the next save;
+// a fresh one (a save running now), other names and other kinds of file stay.
+TEST_F(TopTimeFile, OldTemporaryFilesOfAKilledSaveAreRemoved) {
+  const char* const stale[] = {"toptimelist.ttt.Ab12Cd", "toptimelist.ttt.zzzzzz"};
+  const char* const kept[] = {"toptimelist.ttt.Fresh1", "toptimelist.ttt.Ab12C", "toptimelist.ttt.Ab12Cd7",
+                              "toptimelist.ttt.Ab-2Cd", "other.ttt.Ab12Cd"};
+  const struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  for (const char* n : stale) writePath(n, {1, 2});
+  for (const char* n : kept) writePath(n, {1, 2});
+  mkdir("toptimelist.ttt.Dir123", 0755);
+  for (const char* n : stale) ASSERT_EQ(utimensat(AT_FDCWD, n, old, 0), 0);
+  for (const char* n : {"toptimelist.ttt.Ab12C", "toptimelist.ttt.Ab12Cd7", "toptimelist.ttt.Ab-2Cd",
+                        "other.ttt.Ab12Cd", "toptimelist.ttt.Dir123"}) {
+    ASSERT_EQ(utimensat(AT_FDCWD, n, old, 0), 0);
+  }
+  TopTimeList_load();
+  enterRow(12.0, "NEW");
+  TopTimeList_save();
+  std::vector<std::string> want(std::begin(kept), std::end(kept));
+  want.push_back("toptimelist.ttt");
+  want.push_back("toptimelist.ttt.Dir123");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(folder(), want);
+  for (const char* n : kept) std::remove(n);
+  rmdir("toptimelist.ttt.Dir123");
 }
 
 // ---- entering a finished game ---------------------------------------------------------------
@@ -508,7 +831,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
   ASSERT_TRUE(Vid_initVideo());
   ASSERT_TRUE(Vid_createWindow());
   ASSERT_EQ(xxxDInput_init(nullptr), 1);
-  Snd_setFormatForTests(22050);
+  Mixer_setRate(22050);
   std::vector<uint8_t> samples(4410, 0x40);
   SoundBuffer* slots[] = {&soundTurret, &soundTracks, &soundCrackle, &soundMusic};
   SoundBuffer saved[4];
@@ -519,8 +842,8 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_play(*slots[i], true);
   }
 
-  In_injectKey(DIK_F3, true);
-  In_injectKey(DIK_R, true);
+  Input_injectKey(DIK_F3, true);
+  Input_injectKey(DIK_R, true);
   TopTimeList_insert(30.0);
   EXPECT_EQ(input.endRound, 1);
   EXPECT_EQ(input.typedChar, 'R');
@@ -533,7 +856,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_free(*slots[i]);
     *slots[i] = saved[i];
   }
-  In_clearAll();
+  Input_clearAll();
   Input_release();
   Vid_shutdown();
 }

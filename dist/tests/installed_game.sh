@@ -1,7 +1,8 @@
 #!/bin/bash
 # The installed game, started as its menu entry starts it (the entry's Exec line, from the
 # player's home folder), shows its window with the icon and the class the entry names, and
-# keeps its best times in the player's data folder, made on the way.
+# keeps its best times in the player's data folder, made on the way (a game that entered no
+# time writes no file there).
 . "$SRC/tests/e2e/lib.sh"
 
 id=io.github.walzenritt.Walzenritt
@@ -29,7 +30,7 @@ key Escape
 until_close end "$ASSETS/BMP_END.bmp" 0.03
 end_game 15
 data="$HOME/.local/share/walzenritt"
-[ "$(stat -c %s "$data/toptimelist.ttt" 2>/dev/null)" = 140 ] || fail "no 140-byte best-times file in $data"
+[ -d "$data" ] || fail "no data folder $data"
 [ "$(stat -c %a "$data")" = 700 ] || fail "$data is not the player's alone"
 [ ! -e "$HOME/toptimelist.ttt" ] || fail "the best times landed in the folder the game was started in"
 echo "e2e installed game: ok"

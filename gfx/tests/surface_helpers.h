@@ -9,12 +9,12 @@
 #include "gfx/display.h"
 
 struct SurfaceFree {
-  void operator()(Surface* s) const { Surface_free(s); }
+  void operator()(Surface* s) const { Vid_freeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<Surface, SurfaceFree>;
 
 inline SurfacePtr newSurface(int width, int height, uint16_t fill) {
-  SurfacePtr s(Surface_new(width, height));
+  SurfacePtr s(Vid_allocSurface(width, height));
   if (s) Surface_fillValue(s.get(), fill);
   return s;
 }
@@ -50,7 +50,7 @@ inline uint16_t sheetCellColour(int column, int row) {
 // colour, except the cells for which `transparent(code)` holds (code = the character whose
 // cell it is), which are black.
 inline SurfacePtr makeGlyphSheet(bool (*transparent)(int code)) {
-  SurfacePtr sheet(Surface_new(SHEET_W, SHEET_H));
+  SurfacePtr sheet(Vid_allocSurface(SHEET_W, SHEET_H));
   if (!sheet) return sheet;
   uint16_t* pixels = nullptr;
   int pitch = 0;

@@ -339,7 +339,7 @@ TEST_F(BitmapText, EmptyStringAndSpace) {
 class Meadow : public ::testing::Test {
  protected:
   void SetUp() override {
-    tile.reset(Surface_new(200, 100));
+    tile.reset(Vid_allocSurface(200, 100));
     ASSERT_TRUE(tile);
     for (int y = 0; y < 100; ++y) {
       for (int x = 0; x < 200; ++x) setPixel(tile.get(), x, y, (uint16_t)(1 + y * 200 + x));

@@ -14,5 +14,5 @@ xdotool keydown Escape; sleep 0.3
 xdotool keyup Escape
 until_close end "$ASSETS/BMP_END.bmp" 0.03
 end_game 12
-[ "$(stat -c %s "$WORK/toptimelist.ttt")" = 140 ] || fail "no 140-byte best-times file"
+[ -e "$WORK/toptimelist.ttt" ] && fail "a game that entered no time wrote a best-times file"
 echo "e2e basic: ok"

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Frame rate on; F3 to the best times; F2 to a new game; Escape; the file's rows all check.
+# Frame rate on; F3 to the best times; F2 to a new game; Escape; two games given up write
+# no best-times file.
 . "$(dirname "$0")/lib.sh"
 
 # Black pixels in the frame-rate text's box (47..138 x 583..591)?
@@ -43,8 +44,5 @@ less_than 0.05 "$(framerate_shown "$WORK/newgame.png")" || fail "the frame rate 
 
 xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
 end_game 12
-f="$WORK/toptimelist.ttt"
-[ "$(stat -c %s "$f")" = 140 ] || fail "the best-times file is not 140 bytes"
-# Every row checks: time + check word is the same constant in all five rows.
-rows_check "$f" || fail "the rows of the best-times file do not all check"
+[ -e "$WORK/toptimelist.ttt" ] && fail "games given up wrote a best-times file"
 echo "e2e flow: ok"

@@ -13,6 +13,7 @@
 #include "gfx/pixel.h"
 #include "gfx/text.h"
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
@@ -41,12 +42,12 @@ bool mixGame(const std::vector<PassInput>& passes, Part which, Mixdown* out) {
   part = which;
   current = out;
   Snd_setManualMix(true);
-  Snd_stats(true);
+  Mixer_stats(true);
   Sfx_setHook(forward);
   // The music is started by the main loop itself; without its handle it stays silent.
   SoundBuffer music = soundMusic;
   if (which == Part::ShotsAndExplosions || which == Part::Effects) soundMusic = nullptr;
-  out->rate = Snd_rate();
+  out->rate = Mixer_rate();
   const uint32_t t0 = Sys_ticks();
   uint64_t mixed = 0;
   bool ended = true;
@@ -61,12 +62,12 @@ bool mixGame(const std::vector<PassInput>& passes, Part which, Mixdown* out) {
     const uint64_t until = (uint64_t)(uint32_t)(Sys_ticks() - t0) * (uint64_t)out->rate / 1000;
     if (until > mixed) {
       out->pcm.resize(2 * until);
-      Snd_mix(out->pcm.data() + 2 * mixed, (int)(until - mixed));
+      Mixer_mix(out->pcm.data() + 2 * mixed, (int)(until - mixed));
       mixed = until;
     }
   }
   ended = ended && quitRequested;
-  const SndStats stats = Snd_stats(true);
+  const MixerStats stats = Mixer_stats(true);
   out->peakBeforeLimiter = stats.peakIn;
   out->lowestGain = stats.minGain;
   out->framesLimited = stats.framesLimited;

@@ -38,28 +38,22 @@ bool start() {
   Sys_setClock(clockNow);
   Sys_setSleep(sleepFor);
   Sys_setMessageHook(quietMessage);
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) return false;
-  quitRequested = 0;
-  gameState = Title;
-  frameRateOn = 0;
-  return Game_startup(nullptr) == 1;
+  return Game_open(nullptr) == 1;
 }
 
 void stop() {
-  Game_shutdown();
-  startupComplete = 0;
-  SDL_Quit();
+  Game_close();
   Sys_setClock(nullptr);
   Sys_setSleep(nullptr);
   Sys_setMessageHook(nullptr);
 }
 
 void step(const PassInput& in) {
-  In_clearAll();
-  for (uint8_t k : in.keys) In_injectKey(k, true);
-  In_injectButton(0, in.buttons & 1);
-  In_injectButton(1, (in.buttons & 2) != 0);
-  In_injectMouse(in.dx, in.dy);
+  Input_clearAll();
+  for (uint8_t k : in.keys) Input_injectKey(k, true);
+  Input_injectButton(0, in.buttons & 1);
+  Input_injectButton(1, (in.buttons & 2) != 0);
+  Input_injectMouse(in.dx, in.dy);
   Game_handleMessages();
   const bool playing = gameState == Playing;
   Game_pass();

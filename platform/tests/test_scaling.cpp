@@ -82,7 +82,7 @@ struct ScreenFixture : ::testing::Test {
     SDL_PushEvent(&e);
     e.type = SDL_KEYUP;
     SDL_PushEvent(&e);
-    In_pumpEvents();
+    Input_pump();
   }
 };
 
@@ -123,9 +123,8 @@ TEST_F(ScreenFixture, AltEnterSwitchesToAWindowAndBackAndItsReturnIsNotAKey) {
   EXPECT_EQ(w, 800);  // the largest whole multiple that fits the dummy's 1024 x 768
   EXPECT_EQ(h, 600);
   EXPECT_TRUE(SDL_GetWindowFlags(Vid_window()) & SDL_WINDOW_RESIZABLE);
-  uint8_t keys[256];
-  In_readKeys(keys);
-  EXPECT_EQ(keys[0x1C], 0);
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.start, 0);
   altEnter();
   EXPECT_TRUE(Vid_isFullscreen());
 
@@ -134,9 +133,9 @@ TEST_F(ScreenFixture, AltEnterSwitchesToAWindowAndBackAndItsReturnIsNotAKey) {
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = SDL_SCANCODE_RETURN;
   SDL_PushEvent(&e);
-  In_pumpEvents();
-  In_readKeys(keys);
-  EXPECT_EQ(keys[0x1C], 0x80);
+  Input_pump();
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.start, 1);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <SDL.h>
 
+#include "input/input.h"
 #include "platform/in.h"
 #include "platform/snd.h"
+#include "sound/mixer.h"
 #include "platform/sys.h"
 #include "sound/sound.h"
 
@@ -86,10 +88,10 @@ TEST(WaveParse, EveryEmbeddedSoundParses) {
 // Voices on the mixer, fed by hand at a rate of 22050 Hz.
 struct MixerFixture : ::testing::Test {
   std::vector<Voice*> voices;
-  void SetUp() override { Snd_setFormatForTests(22050); }
+  void SetUp() override { Mixer_setRate(22050); }
   void TearDown() override {
     for (Voice* v : voices) Voice_free(v);
-    Snd_stats(true);
+    Mixer_stats(true);
   }
   // A stereo 8-bit voice; every sample at full level unless given.
   Voice* voice(uint32_t rate = 22050, uint32_t frames = 100, std::vector<uint8_t> s = {}) {
@@ -100,11 +102,11 @@ struct MixerFixture : ::testing::Test {
   }
   std::vector<int16_t> mix(int frames) {
     std::vector<int16_t> out(2 * (size_t)frames);
-    Snd_mix(out.data(), frames);
+    Mixer_mix(out.data(), frames);
     return out;
   }
   // The level once the limiter's look-ahead has passed.
-  int16_t settled() { return mix(Snd_latencyFrames() + 1).end()[-2]; }
+  int16_t settled() { return mix(Mixer_latencyFrames() + 1).end()[-2]; }
 };
 
 // 8-bit 255 is 32512 in 16 bits; one sound at full level plays 3 dB below that.
@@ -146,13 +148,13 @@ TEST_F(MixerFixture, VolumeAndPanAreHundredthsOfADecibel) {
   Voice_play(v, true);
   const double full = settled();
   Voice_setVolume(v, -2000);  // -20 dB: a tenth
-  mix(Snd_latencyFrames());
+  mix(Mixer_latencyFrames());
   std::vector<int16_t> out = mix(1);
   EXPECT_NEAR(out[0] / full, 0.1, 0.001);
   EXPECT_NEAR(out[1] / full, 0.1, 0.001);
   Voice_setVolume(v, 0);
   Voice_setPan(v, 1000);  // right: the left channel goes down by 10 dB
-  mix(Snd_latencyFrames());
+  mix(Mixer_latencyFrames());
   out = mix(1);
   EXPECT_NEAR(out[0] / full, std::pow(10.0, -0.5), 0.001);
   EXPECT_EQ(out[1], (int16_t)full);
@@ -170,7 +172,7 @@ TEST_F(MixerFixture, FullScaleSoundsNeverClipAndTheLimiterGlides) {
   const double ceiling = 29200;  // -1 dBFS
   for (int count : {1, 2, 7}) {
     for (int k = 0; k < count; k++) Voice_play(voice(22050, 0, sine), true);
-    const int latency = Snd_latencyFrames();
+    const int latency = Mixer_latencyFrames();
     const std::vector<int16_t> out = mix(22050);
     int peak = 0;
     double lowest = 1, steepest = 0, lastGain = -1;
@@ -189,11 +191,11 @@ TEST_F(MixerFixture, FullScaleSoundsNeverClipAndTheLimiterGlides) {
     EXPECT_GT(peak, ceiling * (count == 1 ? 0.75 : 0.97)) << count << " voices";
     EXPECT_NEAR(lowest, std::min(1.0, ceiling / (count * 127 * 256 * 0.70794578)), 0.02) << count << " voices";
     EXPECT_LT(steepest, 1.5 / latency) << count << " voices";
-    const SndStats stats = Snd_stats(true);
+    const MixerStats stats = Mixer_stats(true);
     EXPECT_EQ(stats.framesLimited > 0, count > 1) << count << " voices";
     for (Voice* v : voices) Voice_free(v);
     voices.clear();
-    Snd_setFormatForTests(22050);  // the limiter starts afresh
+    Mixer_setRate(22050);  // the limiter starts afresh
   }
 }
 
@@ -210,7 +212,7 @@ TEST_F(MixerFixture, PositionsStayInsideEverySound) {
       {44100, 176400, 7, false}, {8000, 1, 1, true},        {44100, 44100, 5, false},
   };
   for (const auto& c : cases) {
-    Snd_setFormatForTests(c.deviceRate);
+    Mixer_setRate(c.deviceRate);
     Voice* v = voice(c.rate, c.frames);
     ASSERT_NE(v, nullptr);
     Voice_play(v, c.looping);
@@ -237,7 +239,7 @@ void deviceEvent(Uint32 type, uint32_t which) {
   e.adevice.type = type;
   e.adevice.which = which;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
-  In_pumpEvents();
+  Input_pump();
 }
 
 // The device goes away mid-game (SDL reports it removed): the game goes on silently with
@@ -246,7 +248,7 @@ void deviceEvent(Uint32 type, uint32_t which) {
 // default one is tried again every two seconds.
 TEST(LostDevice, IsSurvivedAndTheLoopsGoOnWhereTheyWere) {
   Sys_setClock(fakeClock);
-  ASSERT_TRUE(Snd_open());
+  ASSERT_TRUE(Mixer_open());
   std::vector<uint8_t> samples(2 * 441000, 200);
   Voice* music = Voice_create(2, 44100, 8, samples.data(), (uint32_t)samples.size());
   Voice* shot = Voice_create(2, 44100, 8, samples.data(), 2000);

@@ -8,8 +8,8 @@ namespace {
 
 struct Owned {
   Surface* s;
-  explicit Owned(int w, int h) : s(Surface_new(w, h)) {}
-  ~Owned() { Surface_free(s); }
+  explicit Owned(int w, int h) : s(Vid_allocSurface(w, h)) {}
+  ~Owned() { Vid_freeSurface(s); }
 };
 
 TEST(Blit, SourceRectangleOutsideTheSourceFailsAndDrawsNothing) {
@@ -19,7 +19,7 @@ TEST(Blit, SourceRectangleOutsideTheSourceFailsAndDrawsNothing) {
   const Rect cases[] = {{-1, 0, 9, 10}, {0, 0, 11, 10}, {5, 5, 15, 15}, {0, 1, 10, 11}};
   for (const Rect& r : cases) {
     const Rect d{0, 0, r.right - r.left, r.bottom - r.top};
-    EXPECT_NE(Surface_copyRect(dst.s, &d, src.s, &r, false), 0);
+    EXPECT_NE(Vid_copyRect(dst.s, &d, src.s, &r, false), 0);
   }
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 20; x++) ASSERT_EQ(pixelAt(dst.s, x, y), 0);
@@ -34,9 +34,9 @@ TEST(Blit, OnlyTheClippedSurfaceTakesADestinationPartlyOutside) {
   Surface_setClipRect(clipped.s, &clip);
   const Rect s{0, 0, 10, 10};
   const Rect d{-5, 15, 5, 25};
-  EXPECT_NE(Surface_copyRect(plain.s, &d, src.s, &s, false), 0);
+  EXPECT_NE(Vid_copyRect(plain.s, &d, src.s, &s, false), 0);
   EXPECT_EQ(pixelAt(plain.s, 0, 15), 0);
-  EXPECT_EQ(Surface_copyRect(clipped.s, &d, src.s, &s, false), 0);
+  EXPECT_EQ(Vid_copyRect(clipped.s, &d, src.s, &s, false), 0);
   EXPECT_EQ(pixelAt(clipped.s, 0, 15), 0xABCD);
   EXPECT_EQ(pixelAt(clipped.s, 4, 19), 0xABCD);
   EXPECT_EQ(pixelAt(clipped.s, 5, 19), 0);
@@ -52,13 +52,13 @@ TEST(Blit, KeyedCopySkipsExactlyTheKey) {
   Surface_setKeyValue(src.s, 0xFFFF);
   Surface_fillValue(dst.s, 0x1111);
   const Rect r{0, 0, 4, 1};
-  ASSERT_EQ(Surface_copyRect(dst.s, &r, src.s, &r, true), 0);
+  ASSERT_EQ(Vid_copyRect(dst.s, &r, src.s, &r, true), 0);
   EXPECT_EQ(pixelAt(dst.s, 0, 0), 0x1111);
   EXPECT_EQ(pixelAt(dst.s, 1, 0), 0xFFFE);
   EXPECT_EQ(pixelAt(dst.s, 2, 0), 0x0000);
   EXPECT_EQ(pixelAt(dst.s, 3, 0), 0x7FFF);
   // The same surface copied without the key brings every pixel.
-  ASSERT_EQ(Surface_copyRect(dst.s, &r, src.s, &r, false), 0);
+  ASSERT_EQ(Vid_copyRect(dst.s, &r, src.s, &r, false), 0);
   EXPECT_EQ(pixelAt(dst.s, 0, 0), 0xFFFF);
 }
 

@@ -1,4 +1,4 @@
-// The input snapshot: flags, the typed character's order, the mouse.
+// The input table: flags, the typed character's order, the name entry's typing, the mouse.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,13 +22,13 @@ struct InputFixture : ::testing::Test {
     Vid_shutdown();
   }
   void SetUp() override {
-    In_clearAll();
+    Input_clearAll();
     input = InputState{};
   }
   // Holds the keys, pressed in this order, and reads past their presses (one a read).
   void hold(std::initializer_list<uint8_t> keys) {
-    In_clearAll();
-    for (uint8_t k : keys) In_injectKey(k, true);
+    Input_clearAll();
+    for (uint8_t k : keys) Input_injectKey(k, true);
     for (size_t i = 0; i <= keys.size(); i++) ASSERT_EQ(Input_update(), 1);
   }
 };
@@ -65,14 +65,14 @@ TEST_F(InputFixture, FlagsFollowTheirKeysAndButtons) {
   EXPECT_EQ(input.quit + input.start + input.restart + input.endRound, 4);
   EXPECT_EQ(input.fire + input.aim, 0);
 
-  In_clearAll();
-  In_injectButton(0, true);
-  In_injectButton(1, true);
+  Input_clearAll();
+  Input_injectButton(0, true);
+  Input_injectButton(1, true);
   Input_update();
   EXPECT_EQ(input.fire, 1);
   EXPECT_EQ(input.aim, 1);
   // The keypad's Enter is no key of the game.
-  EXPECT_EQ(In_dikFromScancode(88 /* keypad Enter */), 0);
+  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_ENTER), 0);
 }
 
 // Every key the game reads, pressed on the keyboard, shows under its old key code and no
@@ -110,19 +110,23 @@ TEST_F(InputFixture, EveryKeyOfTheKeyboardArrivesUnderItsOldCode) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = key;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    In_pumpEvents();
+    Input_pump();
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
-    send(c.key, true);
-    uint8_t keys[256];
-    ASSERT_TRUE(In_readKeys(keys));
-    for (int k = 0; k < 256; k++) EXPECT_EQ(keys[k], k == c.code && c.code ? 0x80 : 0) << k;
-    send(c.key, false);
-    In_readKeys(keys);  // a press seen once may still count for the read after its release
-    ASSERT_TRUE(In_readKeys(keys));
-    EXPECT_EQ(keys[c.code], 0);
+    EXPECT_EQ(Input_dikAt(c.key), c.code);
+    if (c.code) {
+      EXPECT_EQ(Input_positionOf(c.code), c.key);
+    }
   }
+  // Through the real events: an arrow drives, and is let go.
+  send(SDL_SCANCODE_UP, true);
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.forward, 1);
+  send(SDL_SCANCODE_UP, false);
+  Input_update();  // a press seen once may still count for the poll after its release
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.forward, 0);
 }
 
 // A key or button pressed and released between two reads counts as held for the read
@@ -145,13 +149,13 @@ TEST_F(InputFixture, APressBetweenTwoReadsIsHeldForOneRead) {
   push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 0);  // stays down
   push(SDL_MOUSEBUTTONDOWN, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
   push(SDL_MOUSEBUTTONUP, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
-  In_pumpEvents();
+  Input_pump();
   ASSERT_EQ(Input_update(), 1);
   EXPECT_EQ(input.start, 1);
   EXPECT_EQ(input.typedChar, 1);
   EXPECT_EQ(input.quit, 1);
   EXPECT_EQ(input.fire, 1);
-  In_pumpEvents();
+  Input_pump();
   ASSERT_EQ(Input_update(), 1);
   EXPECT_EQ(input.start, 0);
   EXPECT_EQ(input.typedChar, 0);
@@ -159,10 +163,12 @@ TEST_F(InputFixture, APressBetweenTwoReadsIsHeldForOneRead) {
   EXPECT_EQ(input.fire, 0);
 }
 
-// Presses of typing keys come one a read, oldest first, before the held keys' order; a
+// The name entry takes every press of a typing key in turn, oldest first, one a pass; a
 // letter is what the layout prints on the key, while the key's position stays its old code
-// (on a German keyboard the key in the US Z's place types Y and still reads as DIK_Z).
-TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsReadInTurn) {
+// (on a German keyboard the key in the US Z's place types Y and still reads as DIK_Z). On a
+// layout without Latin letters a letter key types the letter of its position, so that every
+// player can enter a name; keys that type no letter (an umlaut's own key) type nothing.
+TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsTakenInTurn) {
   auto send = [](SDL_Scancode key, SDL_Keycode sym, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -171,47 +177,46 @@ TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsReadInTurn) {
     e.key.keysym.sym = sym;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   };
+  ASSERT_EQ(Input_update(), 1);
+  Input_beginEntry();
   send(SDL_SCANCODE_Z, SDLK_y, true);
   send(SDL_SCANCODE_Z, SDLK_y, false);
   send(SDL_SCANCODE_Y, SDLK_z, true);  // stays down
   send(SDL_SCANCODE_SEMICOLON, SDLK_m, true);
   send(SDL_SCANCODE_SEMICOLON, SDLK_m, false);
   send(SDL_SCANCODE_APOSTROPHE, 0xE4 /* a-umlaut */, true);
-  In_pumpEvents();
+  send(SDL_SCANCODE_F, 0x0430 /* Cyrillic a */, true);
+  send(SDL_SCANCODE_F, 0x0430, false);
+  send(SDL_SCANCODE_Q, 0x03C2 /* Greek final sigma */, true);
+  send(SDL_SCANCODE_Q, 0x03C2, false);
+  Input_pump();
+  ASSERT_EQ(Input_update(), 1);
+  EXPECT_EQ(input.typedChar, 'Z');  // held now
   const struct {
+    uint32_t now;
     uint8_t typed;
-    int32_t fresh;
-  } reads[] = {{'Y', 1}, {'Z', 1}, {'M', 1}, {'Z', 0}, {'Z', 0}};
-  uint32_t pressOfZ = 0;
-  for (const auto& r : reads) {
-    ASSERT_EQ(Input_update(), 1);
-    EXPECT_EQ(input.typedChar, r.typed);
-    EXPECT_EQ(input.typedFresh, r.fresh);
-    if (r.typed == 'Z' && r.fresh) pressOfZ = input.typedPress;
-    if (r.typed == 'Z' && !r.fresh) {
-      EXPECT_EQ(input.typedPress, pressOfZ);
-    }
-  }
-  uint8_t keys[256];
-  In_readKeys(keys);
-  EXPECT_EQ(keys[DIK_Y], 0x80);
-  EXPECT_EQ(keys[DIK_Z], 0);
+  } passes[] = {{1000, 'Y'}, {1040, 'Z'}, {1080, 'M'}, {1120, 'F'}, {1160, 'Q'},
+                // Z is still held, but only the key taken last repeats.
+                {1400, 0}};
+  for (const auto& p : passes) EXPECT_EQ(Input_typed(p.now), p.typed) << p.now;
+  EXPECT_EQ(input.held[ACT_TYPE_A + ('Z' - 'A')], 1);
+  EXPECT_EQ(input.held[ACT_TYPE_A + ('Y' - 'A')], 1);  // let go, but pressed since the last poll
 }
 
 TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {
-  In_injectMouse(-500, -500);
+  Input_injectMouse(-500, -500);
   Input_update();
   EXPECT_EQ(input.mouseX, 0);
   EXPECT_EQ(input.mouseY, 0);
-  In_injectMouse(5, 7);
+  Input_injectMouse(5, 7);
   Input_update();
   EXPECT_EQ(input.mouseX, 5);
   EXPECT_EQ(input.mouseY, 7);
-  In_injectMouse(5000, 5000);
+  Input_injectMouse(5000, 5000);
   Input_update();
   EXPECT_EQ(input.mouseX, 799);
   EXPECT_EQ(input.mouseY, 599);
-  In_injectMouse(-1, -1);
+  Input_injectMouse(-1, -1);
   Input_update();
   EXPECT_EQ(input.mouseX, 798);
   EXPECT_EQ(input.mouseY, 598);

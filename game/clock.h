@@ -1,0 +1,14 @@
+// clock.h -- the game's own time: milliseconds that stand still while the game is paused
+#pragma once
+#include <cstdint>
+
+// Everything that measures game time reads this clock: the displayed clock and the entered
+// time, the tank's steering tick and reload, the explosion's steps, the cars' seeds and the
+// name entry's repeat. It runs with the tick count, less every span it was held; a pause
+// holds it, so nothing else needs to know a pause happened.
+uint32_t Clock_now();
+// Stops (true) or starts (false) the clock; a second hold or start changes nothing.
+void Clock_hold(bool on);
+bool Clock_held();
+// Forgets every held span: the clock reads the tick count again (start of a run).
+void Clock_reset();

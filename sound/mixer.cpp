@@ -1,0 +1,310 @@
+// mixer.cpp -- the voices, their sum and the output stage that keeps it from clipping
+#include "sound/mixer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/snd.h"
+
+struct Voice {
+  int16_t* frames;  // stereo S16 at the sound's own rate, converted once
+  uint32_t count;   // frames
+  uint32_t rate;    // the sound's own rate
+  uint32_t pos;     // next frame to play: below count, or count once a one-shot has ended
+  uint32_t frac;    // how far past `pos` the play position is, in 1/65536 of a frame
+  uint32_t step;    // frames per device frame, 16.16 fixed point
+  bool playing;
+  bool looping;
+  float gainL, gainR;
+  int32_t volume, pan;
+  Voice* next;
+};
+
+static Voice* voices = nullptr;  // all voices, for the mixer
+static int forcedRate = 0;       // a rate of the caller's (tests and tools), else 0
+static int deviceRate = 0;       // the rate the voices and the limiter are set up for
+static uint32_t generation = 0;  // the device the voices have followed
+
+static void followGeneration();
+// Every change and look goes under the device's lock, after the voices have followed a
+// device opened again.
+static void lock() {
+  Snd_lock();
+  followGeneration();
+}
+static void unlock() { Snd_unlock(); }
+
+// ---------------------------------------------------------------- the output stage
+//
+// The voices' sum is turned down by a fixed headroom, so that one sound at full level
+// plays well below full scale, and then goes through a look-ahead limiter whose ceiling
+// is 1 dB below full scale. The limiter sees each frame `look` frames before it is
+// played: the gain a frame needs is held over the look-ahead window and averaged over
+// it, so the gain glides down over about 2 ms before a peak (no click) and is already
+// low enough when the peak plays; it then recovers over about 100 ms.
+
+static const float kHeadroom = 0.70794578f;  // -3 dB
+static const float kCeiling = 29200.f;       // just below -1 dBFS
+static const int kMaxLook = 512;
+
+static struct {
+  int look;  // frames of look-ahead
+  int at;    // ring index
+  float inL[kMaxLook], inR[kMaxLook];
+  float need[kMaxLook];  // gain each frame in the window needs
+  float env[kMaxLook];   // the held and released gain, averaged over the window
+  double envSum;
+  float held;
+  float release;
+  MixerStats stats;
+} lim;
+
+static void limiterReset() {
+  lim.look = deviceRate / 500;  // 2 ms
+  if (lim.look < 2) lim.look = 2;
+  if (lim.look > kMaxLook) lim.look = kMaxLook;
+  lim.at = 0;
+  for (int i = 0; i < kMaxLook; i++) {
+    lim.inL[i] = lim.inR[i] = 0.f;
+    lim.need[i] = lim.env[i] = 1.f;
+  }
+  lim.envSum = lim.look;
+  lim.held = 1.f;
+  lim.release = std::exp(-1.f / (0.1f * (float)deviceRate));
+  lim.stats = MixerStats{0.f, 1.f, 0};
+}
+
+static void limit(const float* in, int16_t* out, int n) {
+  const int look = lim.look;
+  for (int i = 0; i < n; i++) {
+    const float l = in[2 * i] * kHeadroom, r = in[2 * i + 1] * kHeadroom;
+    const float peak = std::fmax(std::fabs(l), std::fabs(r));
+    if (peak > lim.stats.peakIn * 32767.f) lim.stats.peakIn = peak / 32767.f;
+    int at = lim.at;
+    lim.inL[at] = l;
+    lim.inR[at] = r;
+    lim.need[at] = peak > kCeiling ? kCeiling / peak : 1.f;
+    float hold = 1.f;
+    for (int k = 0; k < look; k++) hold = std::fmin(hold, lim.need[k]);
+    // Down at once to what the window needs, back up slowly.
+    lim.held = hold < lim.held ? hold : hold + (lim.held - hold) * lim.release;
+    lim.envSum += (double)lim.held - lim.env[at];
+    lim.env[at] = lim.held;
+    at = at + 1 == look ? 0 : at + 1;
+    lim.at = at;
+    if (at == 0) {  // keep the running sum exact
+      lim.envSum = 0;
+      for (int k = 0; k < look; k++) lim.envSum += lim.env[k];
+    }
+    // `at` now holds the oldest frame of the window: the one that plays now.
+    const float gain = std::fmin(1.f, (float)(lim.envSum / look));
+    if (gain < 0.98855f) lim.stats.framesLimited++;  // by more than 0.1 dB
+    if (gain < lim.stats.minGain) lim.stats.minGain = gain;
+    float ol = lim.inL[at] * gain, orr = lim.inR[at] * gain;
+    // Never reached, but an integer sample must never wrap.
+    ol = std::fmax(-32767.f, std::fmin(32767.f, ol));
+    orr = std::fmax(-32767.f, std::fmin(32767.f, orr));
+    out[2 * i] = (int16_t)std::lrintf(ol);
+    out[2 * i + 1] = (int16_t)std::lrintf(orr);
+  }
+}
+
+int Mixer_latencyFrames() { return lim.look - 1; }
+
+MixerStats Mixer_stats(bool reset) {
+  lock();
+  const MixerStats s = lim.stats;
+  if (reset) lim.stats = MixerStats{0.f, 1.f, 0};
+  unlock();
+  return s;
+}
+
+// ---------------------------------------------------------------- the voices' sum
+
+static uint32_t stepFor(uint32_t rate) {
+  return (uint32_t)(((uint64_t)rate << 16) / (uint32_t)deviceRate);
+}
+
+// The voices and the limiter follow the rate of the device (or the caller's).
+static void followRate() {
+  const int rate = forcedRate ? forcedRate : Snd_rate();
+  if (rate == deviceRate && lim.look) return;
+  deviceRate = rate;
+  limiterReset();
+  for (Voice* v = voices; v; v = v->next) v->step = stepFor(v->rate);
+}
+
+// A one-shot that has played to its end (or was cut) stays at its end; the next start
+// begins afresh.
+static void endOneShot(Voice* v) {
+  v->playing = false;
+  v->pos = v->count;
+  v->frac = 0;
+}
+
+// Each voice steps through its frames at its own rate, interpolating between neighbours;
+// a looping voice takes its first frame as the neighbour of its last, so the seam is smooth.
+// A looping voice's position wraps modulo its length, however far one step goes.
+void Mixer_mix(int16_t* out, int frames) {
+  static float acc[2 * 4096];
+  followGeneration();
+  followRate();
+  int done = 0;
+  while (done < frames) {
+    const int n = frames - done < 4096 ? frames - done : 4096;
+    std::memset(acc, 0, sizeof(float) * 2 * (size_t)n);
+    for (Voice* v = voices; v; v = v->next) {
+      for (int i = 0; v->playing && i < n; i++) {
+        const uint32_t next = v->pos + 1 < v->count ? v->pos + 1 : v->looping ? 0 : v->pos;
+        const int16_t* a = v->frames + 2 * (size_t)v->pos;
+        const int16_t* b = v->frames + 2 * (size_t)next;
+        const float t = v->frac / 65536.f;
+        acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL;
+        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR;
+        const uint32_t advance = v->frac + v->step;
+        v->pos += advance >> 16;
+        v->frac = advance & 0xFFFF;
+        if (v->pos >= v->count) {
+          if (v->looping) v->pos %= v->count;
+          else endOneShot(v);
+        }
+      }
+    }
+    limit(acc, out + 2 * done, n);
+    done += n;
+  }
+}
+
+static void updateGains(Voice* v) {
+  float l = std::pow(10.f, v->volume / 2000.f), r = l;
+  // Pan attenuates the opposite channel the same way volume does.
+  if (v->pan > 0) l *= std::pow(10.f, -v->pan / 2000.f);
+  if (v->pan < 0) r *= std::pow(10.f, v->pan / 2000.f);
+  v->gainL = l;
+  v->gainR = r;
+}
+
+Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8_t* samples,
+                    uint32_t bytes) {
+  // The samples become stereo S16 once, here; the rate is left alone and stepped through
+  // by the mixer, which keeps start-up quick and the converted sounds small (the music
+  // alone would be 27 MB at the device's rate).
+  uint32_t count = 0;
+  int16_t* frames = Snd_convert(channels, rate, bits, samples, bytes, &count);
+  if (!frames) return nullptr;
+  Voice* v = new Voice{};
+  v->frames = frames;
+  v->count = count;
+  v->rate = rate;
+  updateGains(v);
+  lock();
+  followRate();
+  v->step = stepFor(rate);
+  v->next = voices;
+  voices = v;
+  unlock();
+  return v;
+}
+
+void Voice_free(Voice* v) {
+  if (!v) return;
+  lock();
+  for (Voice** p = &voices; *p; p = &(*p)->next) {
+    if (*p == v) {
+      *p = v->next;
+      break;
+    }
+  }
+  unlock();
+  std::free(v->frames);
+  delete v;
+}
+
+void Voice_setVolume(Voice* v, int32_t hundredthsDb) {
+  if (!v) return;
+  lock();
+  v->volume = hundredthsDb;
+  updateGains(v);
+  unlock();
+}
+
+void Voice_setPan(Voice* v, int32_t pan) {
+  if (!v) return;
+  lock();
+  v->pan = pan;
+  updateGains(v);
+  unlock();
+}
+
+void Voice_play(Voice* v, bool looping) {
+  if (!v) return;
+  lock();
+  if (!v->playing && v->pos >= v->count) v->pos = v->frac = 0;
+  v->playing = true;
+  v->looping = looping;
+  unlock();
+}
+
+void Voice_stop(Voice* v) {
+  if (!v) return;
+  lock();
+  v->playing = false;
+  unlock();
+}
+
+bool Voice_isPlaying(const Voice* v) {
+  if (!v) return false;
+  lock();
+  const bool playing = v->playing;
+  unlock();
+  return playing;
+}
+
+bool Voice_isLooping(const Voice* v) {
+  if (!v) return false;
+  lock();
+  const bool looping = v->playing && v->looping;
+  unlock();
+  return looping;
+}
+
+uint32_t Voice_position(const Voice* v) {
+  if (!v) return 0;
+  lock();
+  const uint32_t pos = v->pos;
+  unlock();
+  return pos;
+}
+
+// A device opened again after a loss: the music and loops go on where they were; a
+// one-shot started or cut while there was no sound would only come late.
+static void followGeneration() {
+  if (generation == Snd_generation()) return;
+  generation = Snd_generation();
+  for (Voice* v = voices; v; v = v->next)
+    if (v->playing && !v->looping) endOneShot(v);
+}
+
+bool Mixer_open() {
+  if (!Snd_open(Mixer_mix)) return false;
+  generation = Snd_generation();
+  return true;
+}
+
+void Mixer_close() { Snd_close(); }
+
+void Mixer_followDevice() {
+  Snd_retry();  // a lost device is looked for again now and then
+  lock();
+  unlock();
+}
+
+int Mixer_rate() { return forcedRate ? forcedRate : Snd_rate(); }
+
+void Mixer_setRate(int rate) {
+  lock();
+  forcedRate = rate;
+  followRate();
+  unlock();
+}
