@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/game.h"
+#include "platform/session.h"
 #include "platform/sys.h"
 
 static void usage(std::FILE* to) {
@@ -41,5 +42,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return WinMain(nullptr, nullptr, nullptr, 0);
+  // One game on a desktop; in a browser page, a game each time the player asks for one.
+  int result = 0;
+  while (Session_awaitPlayer()) result = WinMain(nullptr, nullptr, nullptr, 0);
+  return result;
 }

@@ -284,7 +284,6 @@ void File_removeStale(const char* path) {
   ::closedir(dir);
 }
 
-void File_afterSave() {}
 
 const char* File_errorText(int error) {
   if (error == FILE_ERROR_MISSING) error = ENOENT;

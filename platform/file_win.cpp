@@ -354,8 +354,6 @@ void File_removeStale(const char* path) {
   FindClose(search);
 }
 
-void File_afterSave() {}
-
 const char* File_errorText(int error) {
   static char text[256];
   DWORD code = (DWORD)error;

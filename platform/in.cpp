@@ -39,9 +39,11 @@ static bool windowEvent(const SDL_WindowEvent& w, InEvent* out) {
       // The title and the end picture are not drawn again by the game: show it again.
       Vid_presentAgain();
       return false;
-    case SDL_WINDOWEVENT_MINIMIZED: minimised = true; return false;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: minimised = true; return false;  // hidden: e.g. a tab behind others
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: minimised = false; return false;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: minimised = false; return false;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       focused = false;
       out->type = IN_FOCUS;

@@ -23,3 +23,8 @@ void Session_boxShowing(bool on);
 // the hook. Does nothing on other video drivers. On Windows the end of the session (log-off,
 // shut-down) runs `hook` the same way, as the system ends the program right after it.
 void Session_onDisplayLost(void (*hook)());
+
+// Waits until the player asks for a game; false when the program should end. On a desktop
+// the program is one game: true at once, then false. In a browser the page asks for a click
+// or a key before every game, the first and each after the end picture.
+bool Session_awaitPlayer();

@@ -110,8 +110,7 @@ bool Vid_createWindow() {
     h = desktop.h;
   }
   window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
-                                SDL_WINDOW_ALLOW_HIGHDPI);
+                            Vid_targetWindowFlags());
   if (!window) return false;
   setIcon();
   SDL_SetWindowMinimumSize(window, 400, 300);
@@ -258,7 +257,7 @@ bool Vid_isFullscreen() {
 }
 
 void Vid_toggleFullscreen() {
-  if (!window) return;
+  if (!window || Vid_targetToggleFullscreen()) return;
   if (Vid_isFullscreen()) {
     int w, h;
     windowedSize(&w, &h);

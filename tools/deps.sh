@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building (with "test", testing; with "package",
-# making the Debian package; with "windows", cross-building for Windows and testing that
-# under wine) needs.
+# making the Debian package; with "web", the browser build and its tests; with "windows",
+# cross-building for Windows and testing that under wine) needs.
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
 packages="cmake g++ make libsdl2-dev"
@@ -11,6 +11,11 @@ if [ "$1" = "test" ]; then
 fi
 if [ "$1" = "package" ]; then
   packages="$packages dpkg-dev file lintian"
+fi
+if [ "$1" = "web" ]; then
+  # SDL2 is compiled from Debian's source package (dpkg-source); node comes with emscripten.
+  packages="$packages dpkg-dev emscripten chromium brotli"
+  command -v npm >/dev/null 2>&1 || packages="$packages npm"
 fi
 recommends=""
 if [ "$1" = "windows" ]; then

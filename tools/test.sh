@@ -7,4 +7,5 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$(nproc)"
 cd build/test
 ctest --output-on-failure -j"$(nproc)"
-cd ../.. && sh tools/test_windows.sh
+cd ../.. && sh tools/test_web.sh
+sh tools/test_windows.sh
