@@ -28,6 +28,17 @@ start_wine() {
   xdotool windowfocus "$(game_window)" 2>/dev/null || true
 }
 
+# wine's desktop belongs to the X server its services were started with: a program that
+# ran without one (the build's asset generator) left a desktop of a guessed size. They are
+# started again on this test's X server, with their output in files (a pipe that CTest
+# reads would stay open while they run); ended with the test.
+start_x
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+wineserver -p >/dev/null 2>&1 </dev/null
+wineboot >"$WORK/wineboot-start.txt" 2>&1 </dev/null
+trap 'wineserver -k 2>/dev/null; cleanup' EXIT
+
 fixture
 start_wine
 key Return
