@@ -12,3 +12,4 @@ cmake --build build/test -j"$(nproc)"
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 [ "$part" = linux ] && exit 0
 sh tools/test_web.sh
+sh tools/test_windows.sh
