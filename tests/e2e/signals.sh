@@ -50,6 +50,7 @@ cmp -s "$f" "$WORK/before.ttt" || fail "SIGHUP during play: the file was written
 
 # SIGTERM in the name entry, two letters typed: the row is saved as it stands.
 to_besttimes
+sleep 0.5
 key a 0.15
 sleep 0.3
 key b 0.15
