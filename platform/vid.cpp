@@ -27,6 +27,7 @@ static SDL_Window* window = nullptr;
 static SDL_Renderer* renderer = nullptr;
 static SDL_Texture* texture = nullptr;  // the picture, 1:1, streamed from the shown surface
 static SDL_Texture* sharp = nullptr;    // the picture at a whole multiple (nearest pixel)
+static SDL_Texture* flat = nullptr;     // the picture, 1:1, in the format of `sharp`
 static int sharpScale = 0;              // the multiple `sharp` was made for
 static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
@@ -39,7 +40,7 @@ static int liveSurfaces = 0;
 // window's own size (points), and what is left over of scaled mouse motion.
 static int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
 static SDL_Rect fitted{0, 0, 800, 600};
-static int wholeScale = 1;  // the whole multiple the picture is first scaled to
+static int wholeScale = 1;  // the multiple the picture is first scaled to (nearest pixel)
 static float motionScaleX = 1.0f, motionScaleY = 1.0f;
 static float motionRestX = 0.0f, motionRestY = 0.0f;
 
@@ -70,6 +71,12 @@ static void setIcon() {
   // The 64 pixel picture of the installed icon set, with its alpha channel.
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);
+}
+
+int Vid_prescale(int fittedW, int fittedH) {
+  const int kw = (fittedW + 799) / 800, kh = (fittedH + 599) / 600;
+  const int k = std::max(kw, kh);
+  return k < 1 ? 1 : k;
 }
 
 int Vid_fit(int outW, int outH, Rect* where) {
@@ -144,7 +151,8 @@ bool Vid_createRenderer(int width, int height) {
 
 static void dropSharp() {
   if (sharp) SDL_DestroyTexture(sharp);
-  sharp = nullptr;
+  if (flat) SDL_DestroyTexture(flat);
+  sharp = flat = nullptr;
   sharpScale = 0;
 }
 
@@ -177,8 +185,9 @@ static void layout() {
   windowW = ww > 0 ? ww : w;
   windowH = wh > 0 ? wh : h;
   Rect r;
-  wholeScale = Vid_fit(w, h, &r);
+  Vid_fit(w, h, &r);
   fitted = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  wholeScale = Vid_prescale(fitted.w, fitted.h);
   // One game pixel of motion is as many window points as the picture is wide there.
   motionScaleX = (float)logicalW * (float)w / ((float)fitted.w * (float)windowW);
   motionScaleY = (float)logicalH * (float)h / ((float)fitted.h * (float)windowH);
@@ -196,41 +205,67 @@ static void scaleMotion(SDL_MouseMotionEvent& m) {
   motionRestY = y - (float)m.yrel;
 }
 
-// The picture onto the window: nearest pixel to the largest whole multiple that fits,
-// then linear to the fitted size. Even pixel widths, edges at most one pixel soft; an
-// exact multiple is pure nearest.
+// The 32-bit format the picture is scaled in: the window's own where it has 32 bits a
+// pixel, so that the software renderer scales without converting pixel by pixel.
+static Uint32 scalingFormat() {
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  if (SDL_BYTESPERPIXEL(format) != 4 || SDL_PIXELTYPE(format) != SDL_PIXELTYPE_PACKED32 ||
+      format == SDL_PIXELFORMAT_ARGB2101010)
+    return SDL_PIXELFORMAT_ARGB8888;
+  return format;
+}
+
+// `flat` (the picture 1:1) and `sharp` (at the multiple k, unless k is 1) made for k.
+static bool makeTargets(int k) {
+  if (flat && sharpScale == k) return true;
+  dropSharp();
+  const Uint32 format = scalingFormat();
+  flat = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, logicalW, logicalH);
+  if (k > 1)
+    sharp = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, logicalW * k,
+                              logicalH * k);
+  if (!flat || (k > 1 && !sharp)) {
+    dropSharp();
+    return false;
+  }
+  // Copied, never blended: a format with alpha would otherwise blend by default.
+  SDL_SetTextureBlendMode(flat, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+  if (sharp) {
+    SDL_SetTextureBlendMode(sharp, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+  }
+  sharpScale = k;
+  return true;
+}
+
+// The picture onto the window: nearest pixel to the whole multiple at or above the fitted
+// size, then linear down to it. Every game pixel gets the same width and an edge between
+// two of them is at most one screen pixel soft; an exact multiple is pure nearest.
 static void drawPicture() {
   const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderClear(renderer);
-  if (!sharpScaling || exact || !SDL_RenderTargetSupported(renderer)) {
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-    return;
-  }
-  if (k == 1) {  // the whole multiple is the picture itself
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-    return;
-  }
-  if (sharpScale != k) {
-    dropSharp();
-    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                              logicalW * k, logicalH * k);
-    if (!sharp) {
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-      return;
-    }
-    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
-    sharpScale = k;
-  }
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(renderer, sharp);
+  if (!sharpScaling || !SDL_RenderTargetSupported(renderer) || !makeTargets(exact ? 1 : k)) {
+    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+    return;
+  }
+  // 5-6-5 into the 32-bit format 1:1 first: scaling between equal formats is the fast one.
+  SDL_SetRenderTarget(renderer, flat);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_Texture* whole = flat;
+  SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+  if (sharp) {
+    SDL_SetRenderTarget(renderer, sharp);
+    SDL_RenderCopy(renderer, flat, nullptr, nullptr);
+    whole = sharp;
+  } else if (!exact) {
+    SDL_SetTextureScaleMode(flat, SDL_ScaleModeLinear);  // a window smaller than the picture
+  }
   SDL_SetRenderTarget(renderer, nullptr);
-  SDL_RenderCopy(renderer, sharp, nullptr, &fitted);
+  SDL_RenderCopy(renderer, whole, nullptr, &fitted);
 }
 
 bool Vid_present(Surface* shown) {

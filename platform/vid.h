@@ -30,9 +30,12 @@ bool Vid_present(Surface* shown);
 // Shows the last presented surface again (window exposed or resized, device reset).
 void Vid_presentAgain();
 // Where the 800 x 600 picture goes in a drawable of outW x outH pixels: the largest
-// rectangle of its aspect, centred. Returns the whole multiple the picture is first
-// scaled to with nearest pixel (at least 1); the rest of the way is linear.
+// rectangle of its aspect, centred. Returns the largest whole multiple of the picture
+// that fits the drawable (at least 1).
 int Vid_fit(int outW, int outH, Rect* where);
+// The whole multiple the picture is scaled to with nearest pixel before it is scaled
+// linearly down to a fitted size of fittedW x fittedH: the smallest one that covers it.
+int Vid_prescale(int fittedW, int fittedH);
 // Alt+Enter: full screen on the desktop <-> a resizable window of the largest whole
 // multiple of 800 x 600 that fits the desktop.
 void Vid_toggleFullscreen();
