@@ -32,6 +32,7 @@ static int32_t symbolOf(const SDL_Keysym& k) {
 
 // A window event: true when it is one the game sees (focus, close).
 static bool windowEvent(const SDL_WindowEvent& w, InEvent* out) {
+  Vid_windowChanged();
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: out->type = IN_CLOSE; return true;
     case SDL_WINDOWEVENT_EXPOSED:

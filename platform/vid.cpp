@@ -41,6 +41,9 @@ static int liveSurfaces = 0;
 static int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
 static SDL_Rect fitted{0, 0, 800, 600};
 static int wholeScale = 1;  // the multiple the picture is first scaled to (nearest pixel)
+// The window's frame when it was last placed, and until when a new frame places it again.
+static Rect placedFrame{0, 0, 0, 0};
+static Uint32 placeUntil = 0;
 static float motionScaleX = 1.0f, motionScaleY = 1.0f;
 static float motionRestX = 0.0f, motionRestY = 0.0f;
 
@@ -94,15 +97,37 @@ int Vid_fit(int outW, int outH, Rect* where) {
   return scale < 1 ? 1 : scale;
 }
 
-// The largest whole multiple of the picture that fits the desktop, at least 1.
-static void windowedSize(int* w, int* h) {
-  SDL_Rect usable{0, 0, 800, 600};
-  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
-    SDL_GetDisplayBounds(display < 0 ? 0 : display, &usable);
-  const int k = Vid_fit(usable.w, usable.h, nullptr);
-  *w = 800 * k;
-  *h = 600 * k;
+Rect Vid_placeWindow(Rect usable, Rect frame) {
+  const int uw = usable.right - usable.left, uh = usable.bottom - usable.top;
+  const int fw = frame.left + frame.right, fh = frame.top + frame.bottom;
+  int k = 1;
+  while (800 * (k + 1) + fw <= uw && 600 * (k + 1) + fh <= uh) k++;
+  const int w = 800 * k, h = 600 * k;
+  // The outer rectangle centred; where even that of 1 does not fit, its frame stays on.
+  const int x = usable.left + std::max(0, (uw - w - fw) / 2) + frame.left;
+  const int y = usable.top + std::max(0, (uh - h - fh) / 2) + frame.top;
+  return Rect{x, y, x + w, y + h};
+}
+
+// The window of the largest whole multiple of the picture whose outer size, frame
+// included, fits the display's usable area (without panels), centred in it.
+static Rect windowPlace() {
+  SDL_Rect u{0, 0, 800, 600};
+  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0) display = 0;
+  if (SDL_GetDisplayUsableBounds(display, &u) != 0) SDL_GetDisplayBounds(display, &u);
+  Rect frame{0, 0, 0, 0};
+  if (!window || SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom,
+                                          &frame.right) != 0)
+    frame = Rect{0, 0, 0, 0};
+  placedFrame = frame;
+  return Vid_placeWindow(Rect{u.x, u.y, u.x + u.w, u.y + u.h}, frame);
+}
+
+static void placeWindow() {
+  const Rect r = windowPlace();
+  SDL_SetWindowSize(window, r.right - r.left, r.bottom - r.top);
+  SDL_SetWindowPosition(window, r.left, r.top);
 }
 
 bool Vid_createWindow() {
@@ -294,12 +319,13 @@ bool Vid_isFullscreen() {
 void Vid_toggleFullscreen() {
   if (!window || Vid_targetToggleFullscreen()) return;
   if (Vid_isFullscreen()) {
-    int w, h;
-    windowedSize(&w, &h);
     SDL_SetWindowFullscreen(window, 0);
-    SDL_SetWindowSize(window, w, h);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_PumpEvents();  // the frame the window manager gives the window, where it has told it
+    placeWindow();
+    // A window manager may tell the frame later: the window is placed again when it does.
+    placeUntil = SDL_GetTicks() + 2000;
   } else {
+    placeUntil = 0;
     // Without a window manager nobody makes the window bigger: ask for the desktop.
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
@@ -313,6 +339,16 @@ void Vid_toggleFullscreen() {
   Vid_presentAgain();
 }
 
+void Vid_windowChanged() {
+  // The frame the window manager told after the window was placed: placed again for it.
+  if (!placeUntil || SDL_TICKS_PASSED(SDL_GetTicks(), placeUntil) || Vid_isFullscreen()) return;
+  Rect f{0, 0, 0, 0};
+  if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) == 0 &&
+      (f.left != placedFrame.left || f.top != placedFrame.top || f.right != placedFrame.right ||
+       f.bottom != placedFrame.bottom))
+    placeWindow();
+}
+
 void Vid_shutdown() {
   lastShown = nullptr;
   SDL_DelEventWatch(motionWatch, nullptr);
@@ -324,6 +360,7 @@ void Vid_shutdown() {
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
   deviceReset = false;
+  placeUntil = 0;
   outputW = outputH = windowW = windowH = 0;
   wholeScale = 1;
   motionScaleX = motionScaleY = 1.0f;

@@ -42,6 +42,30 @@ TEST(Fit, ThePictureKeepsItsAspectAndTheWholeMultipleFits) {
   }
 }
 
+TEST(Fit, TheWindowWithItsFrameFitsTheUsableAreaCentred) {
+  struct Case {
+    Rect usable, frame, window;
+  } cases[] = {
+      // openbox's frame on a 1600 x 1200 screen: 1600 x 1200 and the frame would not fit.
+      {{0, 0, 1600, 1200}, {1, 20, 1, 5}, {400, 307, 1200, 907}},
+      {{0, 0, 1600, 1200}, {0, 0, 0, 0}, {0, 0, 1600, 1200}},  // no frame: the whole screen
+      // a panel of 30 at the top of 2560 x 1440
+      {{0, 30, 2560, 1440}, {1, 20, 1, 5}, {480, 142, 2080, 1342}},
+      {{0, 0, 1920, 1050}, {2, 24, 2, 2}, {560, 236, 1360, 836}},
+      // a second display to the right
+      {{1920, 0, 3520, 1200}, {1, 20, 1, 5}, {2320, 307, 3120, 907}},
+      // too small even for 800 x 600: the frame stays on the display
+      {{0, 0, 800, 600}, {1, 20, 1, 5}, {1, 20, 801, 620}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = Vid_placeWindow(c.usable, c.frame);
+    EXPECT_EQ(r.left, c.window.left) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.top, c.window.top) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.right, c.window.right) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.bottom, c.window.bottom) << c.usable.right << "x" << c.usable.bottom;
+  }
+}
+
 struct ScreenFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
