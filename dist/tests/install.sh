@@ -38,7 +38,9 @@ done
 grep -q '^Comment=' "$desktop" && grep -q '^Comment\[de\]=' "$desktop" || fail "no English and German comment"
 
 metainfo="$root/share/metainfo/$id.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo names no MIT licence"
+grep -qx "License: Expat" "$root/share/doc/walzenritt/copyright" || fail "the copyright file names no MIT (Expat) licence"
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launches another entry"
 version=$("$root/bin/walzenritt" --version) || fail "--version"
 grep -qF "<release version=\"${version#walzenritt }\"" "$metainfo" || fail "no release $version in the metainfo"
