@@ -55,6 +55,13 @@ for s in 16 32 48 64 128 256; do
   png="$root/share/icons/hicolor/${s}x${s}/apps/$id.png"
   [ "$(identify -format '%wx%h %[channels]' "$png")" = "${s}x${s} srgba" ] || fail "$png: $(identify "$png")"
 done
+# 16 and 32 are pixel art drawn at their size: every pixel opaque or clear, none half
+# covered as in a picture scaled down.
+for s in 16 32; do
+  png="$root/share/icons/hicolor/${s}x${s}/apps/$id.png"
+  alphas=$(convert "$png" -alpha extract -unique-colors -depth 8 txt:- | grep -c '^[0-9]')
+  [ "$alphas" -le 2 ] || fail "the $s pixel icon has $alphas levels of alpha: scaled down?"
+done
 # The window icon is the 64 pixel picture of the set: both encoders agree pixel for pixel.
 diff=$(compare -metric AE "$root/share/icons/hicolor/64x64/apps/$id.png" \
   "$build/generated/assets/IDI_ICON.bmp" null: 2>&1)
