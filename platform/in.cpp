@@ -11,6 +11,7 @@
 
 static bool focused = true;
 static bool minimised = false;
+static bool sweeping = false;  // In_poll has handed out events since the queue was last empty
 
 // Events put in by In_push, served before the window's own.
 enum { PUSHED_MAX = 64 };
@@ -72,6 +73,9 @@ bool In_poll(InEvent* out) {
     out->type = IN_CLOSE;  // SIGTERM, SIGINT or SIGHUP
     return true;
   }
+  // The controllers are read once at the start of each sweep through the queue.
+  if (!sweeping) Pad_update();
+  sweeping = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     *out = InEvent{};
@@ -118,6 +122,7 @@ bool In_poll(InEvent* out) {
         break;
     }
   }
+  sweeping = false;
   return false;
 }
 
@@ -135,5 +140,6 @@ void In_close() {
   if (Vid_window()) SDL_SetRelativeMouseMode(SDL_FALSE);
   focused = true;
   minimised = false;
+  sweeping = false;
   pushedHead = pushedCount = 0;
 }
