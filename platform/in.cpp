@@ -11,6 +11,7 @@
 
 static bool focused = true;
 static bool minimised = false;
+static bool sweeping = false;  // In_poll has handed out events since the queue was last empty
 
 // Events put in by In_push, served before the window's own.
 enum { PUSHED_MAX = 64 };
@@ -32,6 +33,7 @@ static int32_t symbolOf(const SDL_Keysym& k) {
 
 // A window event: true when it is one the game sees (focus, close).
 static bool windowEvent(const SDL_WindowEvent& w, InEvent* out) {
+  Vid_windowChanged();
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: out->type = IN_CLOSE; return true;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -71,6 +73,9 @@ bool In_poll(InEvent* out) {
     out->type = IN_CLOSE;  // SIGTERM, SIGINT or SIGHUP
     return true;
   }
+  // The controllers are read once at the start of each sweep through the queue.
+  if (!sweeping) Pad_update();
+  sweeping = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     *out = InEvent{};
@@ -117,6 +122,7 @@ bool In_poll(InEvent* out) {
         break;
     }
   }
+  sweeping = false;
   return false;
 }
 
@@ -134,5 +140,6 @@ void In_close() {
   if (Vid_window()) SDL_SetRelativeMouseMode(SDL_FALSE);
   focused = true;
   minimised = false;
+  sweeping = false;
   pushedHead = pushedCount = 0;
 }
