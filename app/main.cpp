@@ -9,6 +9,7 @@
 
 #include "app/game.h"
 #include "app/replays.h"
+#include "platform/session.h"
 #include "platform/sys.h"
 
 static void usage(std::FILE* to) {
@@ -84,5 +85,8 @@ int main(int argc, char** argv) {
     }
     return Replays_export((int)row, exportFolder.c_str());
   }
-  return WinMain(nullptr, nullptr, nullptr, 0);
+  // One game on a desktop; in a browser page, a game each time the player asks for one.
+  int result = 0;
+  while (Session_awaitPlayer()) result = WinMain(nullptr, nullptr, nullptr, 0);
+  return result;
 }

@@ -65,9 +65,9 @@ static void play(int frames, std::map<uint32_t, int>* lengths) {
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 1000;
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_RENDER_DRIVER", "software", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+  SDL_setenv("SDL_RENDER_DRIVER", "software", 0);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
   Sys_setMessageHook(quiet);
   if (Game_open(nullptr) != 1) {
     std::fprintf(stderr, "start-up failed\n");

@@ -54,6 +54,9 @@ void TopTimeList_reset();
 // nothing was entered. Afterwards the table is what the file holds. May be called any number
 // of times; a save that does not happen is told with Sys_message.
 int TopTimeList_save();
+// Where the table lives: "toptimelist.ttt" in the working directory unless a tool (the
+// fuzzer) names another path; null goes back to that.
+void TopTimeList_setFile(const char* path);
 // Forgets what the last load found in the file's place (part of TopTimeList_reset).
 void TopTimeFile_reset();
 // Enters a finished game of `elapsedSeconds` (the loop's clock; 999999 for a game given

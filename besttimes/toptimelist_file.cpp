@@ -25,7 +25,9 @@
 #include "platform/file.h"
 #include "platform/sys.h"
 
-static const char* const fileName = "toptimelist.ttt";
+static const char* fileName = "toptimelist.ttt";
+
+void TopTimeList_setFile(const char* path) { fileName = path ? path : "toptimelist.ttt"; }
 
 // How long a save waits for another game's save to end.
 enum { LOCK_WAIT_MS = 3000 };
@@ -56,8 +58,9 @@ static void tellNotSaved(const char* why) {
   std::error_code error;
   const std::string dir = std::filesystem::current_path(error).string();
   char text[1400];
-  std::snprintf(text, sizeof text, "Best times not saved: %s/%s %s", error ? "." : dir.c_str(),
-                fileName, why);
+  const bool absolute = fileName[0] == '/';
+  std::snprintf(text, sizeof text, "Best times not saved: %s%s%s %s", absolute ? "" : error ? "." : dir.c_str(),
+                absolute ? "" : "/", fileName, why);
   Sys_message(text);
 }
 

@@ -34,6 +34,12 @@ function(walzenritt_gtest target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/test_env.cpp)
   # Tests may drive SDL themselves (events, drivers), below the game's own layers.
   target_link_libraries(${target} PRIVATE walzenritt_core SDL2::SDL2 GTest::gtest GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (wine) each start costs seconds: one test runs the whole program.
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 900 ENVIRONMENT "${WALZENRITT_TEST_ENV}")
+    return()
+  endif()
   if(WALZENRITT_SANITIZER_ENV)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT 300 ENVIRONMENT "${WALZENRITT_SANITIZER_ENV}")

@@ -1,10 +1,13 @@
 // fuzz_toptimelist.cpp -- arbitrary best-times files through the real file: load, save and
-// load again, the screen's name entry and drawing.
+// load again, a save with a failing step, the screen's name entry through the real input
+// (keys pressed, held and let go, a controller), and drawing.
 //
 // Input: one byte that chooses the rows whose check word is made to match (so that odd
 // believed times, negative or huge, reach the table and the screen), then the file itself.
+// The file's bytes after its 140 also steer a failing save step and the frames of the screen.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,9 @@
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "input/input.h"
+#include "platform/file.h"
+#include "platform/in.h"
+#include "platform/pad.h"
 #include "platform/sys.h"
 
 static uint32_t fuzzNow = 0;
@@ -23,29 +29,54 @@ static uint32_t fuzzClock() { return fuzzNow; }
 
 static Surface* target = nullptr;
 
-static void mustNotHappen(const char* text) {
-  std::fprintf(stderr, "unexpected message: %s\n", text);
-  std::abort();
+// Every save must succeed, but for one made to fail on purpose.
+static bool faultMade = false;
+static int messages = 0;
+static void message(const char* text) {
+  if (!faultMade) {
+    std::fprintf(stderr, "unexpected message: %s\n", text);
+    std::abort();
+  }
+  ++messages;
 }
 
+// The file lives in a folder of the fuzzer's own (in memory where there is one), named by
+// its whole path: the working directory stays the caller's, so relative corpus and
+// artifact paths keep their meaning.
 static char folder[] = "/dev/shm/walzenritt-fuzz-XXXXXX";
 static char fallbackFolder[] = "/tmp/walzenritt-fuzz-XXXXXX";
 static const char* made = nullptr;
+static char path[128];
 
 static void removeFolder() {
-  std::remove("toptimelist.ttt");
-  if (made) rmdir(made);
+  if (!made) return;
+  std::remove(path);
+  File_removeStale(path);  // none older than a minute: leaves them; a named one goes below
+  rmdir(made);
+}
+
+static void onInterrupt(int sig) {
+  removeFolder();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
 static void setUpOnce() {
   if (target) return;
-  // A folder of its own, in memory where there is one: the file is written at every run.
   made = mkdtemp(folder);
   if (!made) made = mkdtemp(fallbackFolder);
-  if (!made || chdir(made) != 0) std::abort();
+  if (!made) std::abort();
+  std::snprintf(path, sizeof path, "%s/toptimelist.ttt", made);
+  TopTimeList_setFile(path);
   std::atexit(removeFolder);
-  Sys_setMessageHook(mustNotHappen);  // every save here must succeed
+  std::signal(SIGINT, onInterrupt);  // Ctrl+C leaves no folder behind
+  std::signal(SIGTERM, onInterrupt);
+  Sys_setMessageHook(message);
   Sys_setClock(fuzzClock);
+  // The keys reach the entry through the real input, which belongs to a window.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  if (!Vid_initVideo() || !Vid_createWindow() || xxxDInput_init(nullptr) != 1) std::abort();
   target = Vid_allocSurface(800, 600);
   bmpTopTimeList = Vid_allocSurface(800, 600);
   bmpText = Vid_allocSurface(491, 231);
@@ -63,7 +94,7 @@ static void setUpOnce() {
 
 static std::vector<uint8_t> readBack() {
   std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen("toptimelist.ttt", "rb");
+  std::FILE* f = std::fopen(path, "rb");
   if (!f) std::abort();
   int c;
   while ((c = std::fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
@@ -87,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
     const uint32_t check = TOPTIME_CHECK_KEY - little32(&file[100 + 4 * i]);
     for (int k = 0; k < 4; ++k) file[120 + 4 * i + k] = (uint8_t)(check >> (8 * k));
   }
-  std::remove("toptimelist.ttt");
+  std::remove(path);
   if (!file.empty()) {
-    std::FILE* f = std::fopen("toptimelist.ttt", "wb");
+    std::FILE* f = std::fopen(path, "wb");
     if (!f || std::fwrite(file.data(), 1, size, f) != size || std::fclose(f) != 0) std::abort();
   }
 
@@ -108,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
 
   // A save with nothing entered leaves the file (or its absence) as it was.
   TopTimeList_save();
-  std::FILE* untouched = std::fopen("toptimelist.ttt", "rb");
+  std::FILE* untouched = std::fopen(path, "rb");
   if ((untouched != nullptr) != !file.empty()) std::abort();
   if (untouched) {
     std::fclose(untouched);
@@ -135,9 +166,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
   if (std::memcmp(&topTimeList, &saved, sizeof saved) != 0) std::abort();
 
   const uint8_t* data = file.data();
-  // What follows the file's 140 bytes steers a few frames of the screen: the entry's
-  // row and cursor (also out of range), then one typed character and one tick step per frame.
   size_t at = TOPTIME_FILE_BYTES;
+
+  // A save with one step failing: the file holds its old bytes or the new table, never a
+  // mix, and the failure is told.
+  if (at + 2 <= size) {
+    const int operation = data[at] % FILE_OP_COUNT, nth = 1 + data[at + 1] % 4;
+    at += 2;
+    const std::vector<uint8_t> before = readBack();
+    topTimeList.names[1][0] ^= 2;
+    uint8_t wanted[TOPTIME_FILE_BYTES];
+    TopTimeList_toBytes(wanted);
+    faultMade = true;
+    messages = 0;
+    File_setFault(operation, nth, 5 /* EIO */);
+    TopTimeList_save();
+    File_setFault(operation, 0, 0);
+    faultMade = false;
+    const std::vector<uint8_t> after = readBack();
+    const bool old = after == before;
+    const bool whole = after.size() == before.size() &&
+                       std::memcmp(after.data(), wanted, TOPTIME_FILE_BYTES) == 0 &&
+                       std::equal(after.begin() + TOPTIME_FILE_BYTES, after.end(),
+                                  before.begin() + TOPTIME_FILE_BYTES);
+    if (!old && !whole) std::abort();
+    if (old && messages == 0) std::abort();
+    TopTimeList_reset();
+    TopTimeList_load();
+  }
+
+  // Then frames of the screen: the entry's row and cursor (also out of range), then per
+  // frame a key or button pressed or let go and a tick step, through the real input.
+  static const uint8_t kKeys[] = {DIK_A, DIK_B, DIK_Z, DIK_SPACE, DIK_BACK, DIK_RETURN, DIK_ESCAPE,
+                                  DIK_F2};
+  static const int kButtons[] = {PADB_A, PADB_B, PADB_START, PADB_DPAD_UP, PADB_DPAD_DOWN,
+                                 PADB_DPAD_RIGHT};
+  Input_clearAll();
+  Input_update();
   if (at + 2 <= size) {
     entryRow = (int8_t)data[at];
     entryCursor = (int8_t)data[at + 1];
@@ -148,7 +213,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
   }
   int frames = 0;
   do {
-    input.typedChar = at < size ? data[at++] : 0;
+    const uint8_t op = at < size ? data[at++] : 0;
+    const bool down = op & 0x80;
+    if ((op & 0x40) == 0) {
+      Input_injectKey(kKeys[op % sizeof kKeys], down);
+    } else {
+      InEvent e{};
+      e.type = (op & 0x20) ? IN_PAD_AXIS : IN_PAD_BUTTON;
+      e.code = (op & 0x20) ? PADA_LEFTY : kButtons[op % (sizeof kButtons / sizeof kButtons[0])];
+      e.value = down ? -32768 : 32767 * (op & 1);
+      e.down = down;
+      In_push(e);
+    }
+    Input_pump();
+    Input_update();
     fuzzNow += at < size ? data[at++] * 4u : 40u;
     TopTimeList_show(target);
     for (int i = 0; i < TOPTIME_ROWS; ++i) {

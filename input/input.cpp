@@ -453,6 +453,12 @@ int Input_update() {
 
 void Input_beginEntry() {
   pressesBeforeEntry = pressesPolled;
+  // Presses of the game before (Space for every shot) are no name's: they leave the queue,
+  // which would otherwise be full and drop the first letters typed.
+  int kept = 0;
+  for (int i = 0; i < pressesQueued; i++)
+    if (pressQueue[i].press > pressesBeforeEntry) pressQueue[kept++] = pressQueue[i];
+  pressesQueued = kept;
   typedLast = 0;
   typedLastPress = 0;
   for (bool& armed : repeatArmed) armed = false;

@@ -311,8 +311,6 @@ int File_remove(const char* path) {
   return 0;
 }
 
-void File_afterSave() {}
-
 const char* File_errorText(int error) {
   if (error == FILE_ERROR_MISSING) error = ENOENT;
   if (error == FILE_ERROR_EXISTS) error = EEXIST;

@@ -11,6 +11,7 @@
 
 static bool focused = true;
 static bool minimised = false;
+static bool sweeping = false;  // In_poll has handed out events since the queue was last empty
 
 // Events put in by In_push, served before the window's own.
 enum { PUSHED_MAX = 64 };
@@ -32,6 +33,7 @@ static int32_t symbolOf(const SDL_Keysym& k) {
 
 // A window event: true when it is one the game sees (focus, close).
 static bool windowEvent(const SDL_WindowEvent& w, InEvent* out) {
+  Vid_windowChanged();
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE: out->type = IN_CLOSE; return true;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -39,9 +41,11 @@ static bool windowEvent(const SDL_WindowEvent& w, InEvent* out) {
       // The title and the end picture are not drawn again by the game: show it again.
       Vid_presentAgain();
       return false;
-    case SDL_WINDOWEVENT_MINIMIZED: minimised = true; return false;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: minimised = true; return false;  // hidden: e.g. a tab behind others
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: minimised = false; return false;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: minimised = false; return false;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       focused = false;
       out->type = IN_FOCUS;
@@ -69,6 +73,9 @@ bool In_poll(InEvent* out) {
     out->type = IN_CLOSE;  // SIGTERM, SIGINT or SIGHUP
     return true;
   }
+  // The controllers are read once at the start of each sweep through the queue.
+  if (!sweeping) Pad_update();
+  sweeping = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     *out = InEvent{};
@@ -115,6 +122,7 @@ bool In_poll(InEvent* out) {
         break;
     }
   }
+  sweeping = false;
   return false;
 }
 
@@ -132,5 +140,6 @@ void In_close() {
   if (Vid_window()) SDL_SetRelativeMouseMode(SDL_FALSE);
   focused = true;
   minimised = false;
+  sweeping = false;
   pushedHead = pushedCount = 0;
 }

@@ -37,6 +37,8 @@ static void attach(int deviceIndex) {
 
 bool Pad_open() {
   if (opened) return true;
+  // The game reads the controllers itself, once a pass (Pad_update).
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   opened = true;
   for (int i = 0; i < SDL_NumJoysticks(); i++) attach(i);
@@ -50,7 +52,12 @@ void Pad_close() {
     p = Pad{};
   }
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_ResetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS);
   opened = false;
+}
+
+void Pad_update() {
+  if (opened) SDL_GameControllerUpdate();
 }
 
 bool Pad_event(const void* sdlEvent, InEvent* out) {

@@ -22,6 +22,10 @@ struct PadRaw {
 // controllers here (the game runs without).
 bool Pad_open();
 void Pad_close();
+// Reads the controllers and looks for new ones: call before taking events from SDL. SDL
+// does not read them by itself, so that waiting for an event still sleeps while one is
+// attached (else SDL's wait turns into polling every millisecond).
+void Pad_update();
 // A controller came, went or moved (SDL's controller events, from the event pump): fills
 // `out` with the raw event and returns true when there is one for the game.
 bool Pad_event(const void* sdlEvent, struct InEvent* out);

@@ -3,13 +3,10 @@
 
 #include <SDL.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "platform/session.h"
+#include "platform/sys_target.h"
 #include "platform/vid_internal.h"
 
 static uint32_t (*clockHook)() = nullptr;
@@ -53,10 +50,7 @@ void Sys_nap() {
     sleepHook(1);
     return;
   }
-  // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within
-  // the tick it waits for, at a handful of wake-ups per frame.
-  const timespec nap{0, 250000};
-  nanosleep(&nap, nullptr);
+  SysOs_nap();
 }
 
 void Sys_message(const char* text) {
@@ -65,9 +59,9 @@ void Sys_message(const char* text) {
     messageHook(text);
     return;
   }
-  // Without a video driver no box can be shown, and a program asked to quit by a signal
-  // shows none; standard error already has the text.
-  if (!SDL_WasInit(SDL_INIT_VIDEO) || Session_signalled()) return;
+  // Without a video driver no box can be shown (Windows shows one all the same), and a
+  // program asked to quit by a signal shows none; standard error already has the text.
+  if ((!SDL_WasInit(SDL_INIT_VIDEO) && !SysOs_boxWithoutVideo()) || Session_signalled()) return;
   // Return, the keypad's Enter and Escape dismiss the box as a click on OK does.
   const SDL_MessageBoxButtonData ok = {
       SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
@@ -96,18 +90,3 @@ void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
 void Sys_setNap(void (*yielder)()) { napHook = yielder; }
 void Sys_setMessageHook(void (*hook)(const char*)) { messageHook = hook; }
-
-bool Sys_enterDataFolder(char* why, int whySize) {
-  // Only an absolute XDG_DATA_HOME counts; SDL takes any value as it is.
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] != '/') unsetenv("XDG_DATA_HOME");
-  char* path = SDL_GetPrefPath("", "walzenritt");  // made with its parents, mode 0700
-  if (!path) {
-    SDL_snprintf(why, whySize, "%s", SDL_GetError());
-    return false;
-  }
-  const bool ok = chdir(path) == 0;
-  if (!ok) SDL_snprintf(why, whySize, "cannot change into %s", path);
-  SDL_free(path);
-  return ok;
-}

@@ -27,6 +27,7 @@ static SDL_Window* window = nullptr;
 static SDL_Renderer* renderer = nullptr;
 static SDL_Texture* texture = nullptr;  // the picture, 1:1, streamed from the shown surface
 static SDL_Texture* sharp = nullptr;    // the picture at a whole multiple (nearest pixel)
+static SDL_Texture* flat = nullptr;     // the picture, 1:1, in the format of `sharp`
 static int sharpScale = 0;              // the multiple `sharp` was made for
 static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
@@ -39,7 +40,10 @@ static int liveSurfaces = 0;
 // window's own size (points), and what is left over of scaled mouse motion.
 static int outputW = 0, outputH = 0, windowW = 0, windowH = 0;
 static SDL_Rect fitted{0, 0, 800, 600};
-static int wholeScale = 1;  // the whole multiple the picture is first scaled to
+static int wholeScale = 1;  // the multiple the picture is first scaled to (nearest pixel)
+// The window's frame when it was last placed, and until when a new frame places it again.
+static Rect placedFrame{0, 0, 0, 0};
+static Uint32 placeUntil = 0;
 static float motionScaleX = 1.0f, motionScaleY = 1.0f;
 static float motionRestX = 0.0f, motionRestY = 0.0f;
 
@@ -72,6 +76,12 @@ static void setIcon() {
   SDL_FreeSurface(s);
 }
 
+int Vid_prescale(int fittedW, int fittedH) {
+  const int kw = (fittedW + 799) / 800, kh = (fittedH + 599) / 600;
+  const int k = std::max(kw, kh);
+  return k < 1 ? 1 : k;
+}
+
 int Vid_fit(int outW, int outH, Rect* where) {
   int w = outW, h = outH;
   if (w <= 0 || h <= 0) w = 800, h = 600;
@@ -87,15 +97,37 @@ int Vid_fit(int outW, int outH, Rect* where) {
   return scale < 1 ? 1 : scale;
 }
 
-// The largest whole multiple of the picture that fits the desktop, at least 1.
-static void windowedSize(int* w, int* h) {
-  SDL_Rect usable{0, 0, 800, 600};
-  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
-  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0)
-    SDL_GetDisplayBounds(display < 0 ? 0 : display, &usable);
-  const int k = Vid_fit(usable.w, usable.h, nullptr);
-  *w = 800 * k;
-  *h = 600 * k;
+Rect Vid_placeWindow(Rect usable, Rect frame) {
+  const int uw = usable.right - usable.left, uh = usable.bottom - usable.top;
+  const int fw = frame.left + frame.right, fh = frame.top + frame.bottom;
+  int k = 1;
+  while (800 * (k + 1) + fw <= uw && 600 * (k + 1) + fh <= uh) k++;
+  const int w = 800 * k, h = 600 * k;
+  // The outer rectangle centred; where even that of 1 does not fit, its frame stays on.
+  const int x = usable.left + std::max(0, (uw - w - fw) / 2) + frame.left;
+  const int y = usable.top + std::max(0, (uh - h - fh) / 2) + frame.top;
+  return Rect{x, y, x + w, y + h};
+}
+
+// The window of the largest whole multiple of the picture whose outer size, frame
+// included, fits the display's usable area (without panels), centred in it.
+static Rect windowPlace() {
+  SDL_Rect u{0, 0, 800, 600};
+  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0) display = 0;
+  if (SDL_GetDisplayUsableBounds(display, &u) != 0) SDL_GetDisplayBounds(display, &u);
+  Rect frame{0, 0, 0, 0};
+  if (!window || SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom,
+                                          &frame.right) != 0)
+    frame = Rect{0, 0, 0, 0};
+  placedFrame = frame;
+  return Vid_placeWindow(Rect{u.x, u.y, u.x + u.w, u.y + u.h}, frame);
+}
+
+static void placeWindow() {
+  const Rect r = windowPlace();
+  SDL_SetWindowSize(window, r.right - r.left, r.bottom - r.top);
+  SDL_SetWindowPosition(window, r.left, r.top);
 }
 
 bool Vid_createWindow() {
@@ -110,8 +142,7 @@ bool Vid_createWindow() {
     h = desktop.h;
   }
   window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
-                                SDL_WINDOW_ALLOW_HIGHDPI);
+                            Vid_targetWindowFlags());
   if (!window) return false;
   setIcon();
   SDL_SetWindowMinimumSize(window, 400, 300);
@@ -145,7 +176,8 @@ bool Vid_createRenderer(int width, int height) {
 
 static void dropSharp() {
   if (sharp) SDL_DestroyTexture(sharp);
-  sharp = nullptr;
+  if (flat) SDL_DestroyTexture(flat);
+  sharp = flat = nullptr;
   sharpScale = 0;
 }
 
@@ -178,8 +210,9 @@ static void layout() {
   windowW = ww > 0 ? ww : w;
   windowH = wh > 0 ? wh : h;
   Rect r;
-  wholeScale = Vid_fit(w, h, &r);
+  Vid_fit(w, h, &r);
   fitted = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  wholeScale = Vid_prescale(fitted.w, fitted.h);
   // One game pixel of motion is as many window points as the picture is wide there.
   motionScaleX = (float)logicalW * (float)w / ((float)fitted.w * (float)windowW);
   motionScaleY = (float)logicalH * (float)h / ((float)fitted.h * (float)windowH);
@@ -197,41 +230,67 @@ static void scaleMotion(SDL_MouseMotionEvent& m) {
   motionRestY = y - (float)m.yrel;
 }
 
-// The picture onto the window: nearest pixel to the largest whole multiple that fits,
-// then linear to the fitted size. Even pixel widths, edges at most one pixel soft; an
-// exact multiple is pure nearest.
+// The 32-bit format the picture is scaled in: the window's own where it has 32 bits a
+// pixel, so that the software renderer scales without converting pixel by pixel.
+static Uint32 scalingFormat() {
+  const Uint32 format = SDL_GetWindowPixelFormat(window);
+  if (SDL_BYTESPERPIXEL(format) != 4 || SDL_PIXELTYPE(format) != SDL_PIXELTYPE_PACKED32 ||
+      format == SDL_PIXELFORMAT_ARGB2101010)
+    return SDL_PIXELFORMAT_ARGB8888;
+  return format;
+}
+
+// `flat` (the picture 1:1) and `sharp` (at the multiple k, unless k is 1) made for k.
+static bool makeTargets(int k) {
+  if (flat && sharpScale == k) return true;
+  dropSharp();
+  const Uint32 format = scalingFormat();
+  flat = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, logicalW, logicalH);
+  if (k > 1)
+    sharp = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, logicalW * k,
+                              logicalH * k);
+  if (!flat || (k > 1 && !sharp)) {
+    dropSharp();
+    return false;
+  }
+  // Copied, never blended: a format with alpha would otherwise blend by default.
+  SDL_SetTextureBlendMode(flat, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+  if (sharp) {
+    SDL_SetTextureBlendMode(sharp, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
+  }
+  sharpScale = k;
+  return true;
+}
+
+// The picture onto the window: nearest pixel to the whole multiple at or above the fitted
+// size, then linear down to it. Every game pixel gets the same width and an edge between
+// two of them is at most one screen pixel soft; an exact multiple is pure nearest.
 static void drawPicture() {
   const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderClear(renderer);
-  if (!sharpScaling || exact || !SDL_RenderTargetSupported(renderer)) {
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-    return;
-  }
-  if (k == 1) {  // the whole multiple is the picture itself
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-    return;
-  }
-  if (sharpScale != k) {
-    dropSharp();
-    sharp = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                              logicalW * k, logicalH * k);
-    if (!sharp) {
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-      SDL_RenderCopy(renderer, texture, nullptr, &fitted);
-      return;
-    }
-    SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear);
-    sharpScale = k;
-  }
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  SDL_SetRenderTarget(renderer, sharp);
+  if (!sharpScaling || !SDL_RenderTargetSupported(renderer) || !makeTargets(exact ? 1 : k)) {
+    SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+    return;
+  }
+  // 5-6-5 into the 32-bit format 1:1 first: scaling between equal formats is the fast one.
+  SDL_SetRenderTarget(renderer, flat);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_Texture* whole = flat;
+  SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+  if (sharp) {
+    SDL_SetRenderTarget(renderer, sharp);
+    SDL_RenderCopy(renderer, flat, nullptr, nullptr);
+    whole = sharp;
+  } else if (!exact) {
+    SDL_SetTextureScaleMode(flat, SDL_ScaleModeLinear);  // a window smaller than the picture
+  }
   SDL_SetRenderTarget(renderer, nullptr);
-  SDL_RenderCopy(renderer, sharp, nullptr, &fitted);
+  SDL_RenderCopy(renderer, whole, nullptr, &fitted);
 }
 
 bool Vid_present(Surface* shown) {
@@ -258,14 +317,15 @@ bool Vid_isFullscreen() {
 }
 
 void Vid_toggleFullscreen() {
-  if (!window) return;
+  if (!window || Vid_targetToggleFullscreen()) return;
   if (Vid_isFullscreen()) {
-    int w, h;
-    windowedSize(&w, &h);
     SDL_SetWindowFullscreen(window, 0);
-    SDL_SetWindowSize(window, w, h);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_PumpEvents();  // the frame the window manager gives the window, where it has told it
+    placeWindow();
+    // A window manager may tell the frame later: the window is placed again when it does.
+    placeUntil = SDL_GetTicks() + 2000;
   } else {
+    placeUntil = 0;
     // Without a window manager nobody makes the window bigger: ask for the desktop.
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
@@ -279,6 +339,16 @@ void Vid_toggleFullscreen() {
   Vid_presentAgain();
 }
 
+void Vid_windowChanged() {
+  // The frame the window manager told after the window was placed: placed again for it.
+  if (!placeUntil || SDL_TICKS_PASSED(SDL_GetTicks(), placeUntil) || Vid_isFullscreen()) return;
+  Rect f{0, 0, 0, 0};
+  if (SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) == 0 &&
+      (f.left != placedFrame.left || f.top != placedFrame.top || f.right != placedFrame.right ||
+       f.bottom != placedFrame.bottom))
+    placeWindow();
+}
+
 void Vid_shutdown() {
   lastShown = nullptr;
   SDL_DelEventWatch(motionWatch, nullptr);
@@ -290,6 +360,7 @@ void Vid_shutdown() {
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
   deviceReset = false;
+  placeUntil = 0;
   outputW = outputH = windowW = windowH = 0;
   wholeScale = 1;
   motionScaleX = motionScaleY = 1.0f;

@@ -30,12 +30,21 @@ bool Vid_present(Surface* shown);
 // Shows the last presented surface again (window exposed or resized, device reset).
 void Vid_presentAgain();
 // Where the 800 x 600 picture goes in a drawable of outW x outH pixels: the largest
-// rectangle of its aspect, centred. Returns the whole multiple the picture is first
-// scaled to with nearest pixel (at least 1); the rest of the way is linear.
+// rectangle of its aspect, centred. Returns the largest whole multiple of the picture
+// that fits the drawable (at least 1).
 int Vid_fit(int outW, int outH, Rect* where);
-// Alt+Enter: full screen on the desktop <-> a resizable window of the largest whole
-// multiple of 800 x 600 that fits the desktop.
+// The whole multiple the picture is scaled to with nearest pixel before it is scaled
+// linearly down to a fitted size of fittedW x fittedH: the smallest one that covers it.
+int Vid_prescale(int fittedW, int fittedH);
+// Where the window goes in a display's usable area (panels left out) when its frame
+// adds frame.left, .top, .right and .bottom: the largest whole multiple of 800 x 600 (at
+// least 1) whose outer size fits, the outer rectangle centred. Returns the inside.
+Rect Vid_placeWindow(Rect usable, Rect frame);
+// Alt+Enter: full screen on the desktop <-> a resizable window placed as above.
 void Vid_toggleFullscreen();
+// The window changed (moved, resized, framed): a window manager that tells the frame late
+// has the window placed again for it, shortly after Alt+Enter.
+void Vid_windowChanged();
 bool Vid_isFullscreen();
 // Benchmark hook: off presents with nearest pixel straight to the fitted size.
 void Vid_setSharpScaling(bool on);

@@ -4,3 +4,8 @@
 
 SDL_Window* Vid_window();
 SDL_Renderer* Vid_renderer();
+
+// What differs by target (vid_desktop.cpp, vid_web.cpp): the window's flags at creation, and
+// Alt+Enter, which returns true when the target switched full screen its own way.
+uint32_t Vid_targetWindowFlags();
+bool Vid_targetToggleFullscreen();

@@ -1,6 +1,7 @@
 // mixer.cpp -- the voices, their sum and the output stage that keeps it from clipping
 #include "sound/mixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@ static void unlock() { Snd_unlock(); }
 static const float kHeadroom = 0.70794578f;  // -3 dB
 static const float kCeiling = 29200.f;       // just below -1 dBFS
 static const int kMaxLook = 512;
+static const float kFadeSeconds = 0.005f;  // the pause's fade out and in
 
 static struct {
   int look;  // frames of look-ahead
@@ -146,10 +148,8 @@ static void endOneShot(Voice* v) {
 // Each voice steps through its frames at its own rate, interpolating between neighbours;
 // a looping voice takes its first frame as the neighbour of its last, so the seam is smooth.
 // A looping voice's position wraps modulo its length, however far one step goes.
-void Mixer_mix(int16_t* out, int frames) {
+static void mixVoices(int16_t* out, int frames) {
   static float acc[2 * 4096];
-  followGeneration();
-  followRate();
   int done = 0;
   while (done < frames) {
     const int n = frames - done < 4096 ? frames - done : 4096;
@@ -174,6 +174,34 @@ void Mixer_mix(int16_t* out, int frames) {
     limit(acc, out + 2 * done, n);
     done += n;
   }
+}
+
+// The pause fades the mix out over a few milliseconds and then holds every voice (and
+// the limiter) where it is; going on fades it in from there. No step at either end.
+static bool pausing = false;  // the mix fades out, or is held
+static float fade = 1.f;      // the output's gain now, 0..1
+
+void Mixer_mix(int16_t* out, int frames) {
+  followGeneration();
+  followRate();
+  const float step = 1.f / (kFadeSeconds * (float)deviceRate);
+  // Held: nothing moves. Fading out: only the frames of the fade are mixed.
+  int live = frames;
+  if (pausing) live = fade <= 0.f ? 0 : std::min(frames, (int)std::ceil(fade / step));
+  if (live > 0) mixVoices(out, live);
+  for (int i = 0; i < live; i++) {
+    if (!pausing && fade >= 1.f) break;  // playing at full level
+    fade = pausing ? std::fmax(0.f, fade - step) : std::fmin(1.f, fade + step);
+    out[2 * i] = (int16_t)std::lrintf(out[2 * i] * fade);
+    out[2 * i + 1] = (int16_t)std::lrintf(out[2 * i + 1] * fade);
+  }
+  std::memset(out + 2 * live, 0, sizeof(int16_t) * 2 * (size_t)(frames - live));
+}
+
+void Mixer_pause(bool on) {
+  lock();
+  pausing = on;
+  unlock();
 }
 
 static void updateGains(Voice* v) {
@@ -292,7 +320,11 @@ bool Mixer_open() {
   return true;
 }
 
-void Mixer_close() { Snd_close(); }
+void Mixer_close() {
+  Snd_close();
+  pausing = false;
+  fade = 1.f;
+}
 
 void Mixer_followDevice() {
   Snd_retry();  // a lost device is looked for again now and then

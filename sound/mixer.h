@@ -32,6 +32,9 @@ void Mixer_followDevice();
 // delays the output by Mixer_latencyFrames().
 void Mixer_mix(int16_t* out, int frames);
 int Mixer_latencyFrames();
+// The game pauses: the mix fades out over 5 ms, then every voice is held where it is;
+// off, it fades in again from there.
+void Mixer_pause(bool on);
 int Mixer_rate();  // the rate the voices are stepped at: the device's
 // For tests and offline tools without a device: the rate to step at (0: the device's).
 void Mixer_setRate(int rate);

@@ -137,4 +137,4 @@ void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on) {
   }
 }
 
-void Sound_pause(bool on) { Snd_pause(on); }
+void Sound_pause(bool on) { Mixer_pause(on); }

@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 # Full-screen pictures and sheets at half size, small pictures enlarged with hard pixels.
 for name in BMP_STARTUP BMP_TOPTIMELIST BMP_END BMP_PANZER BMP_PANZERTURM BMP_EXPLOSION \
             BMP_AUTO BMP_PLATT BMP_TEXT BMP_GRAS BMP_HANF BMP_HANF_PLATT BMP_KRATER \
-            BMP_PLATTAUTO BMP_MAUSZEIGER IDI_ICON; do
+            BMP_PLATTAUTO BMP_MAUSZEIGER; do
     src="$assets/$name.bmp"
     width=$(identify -format '%w' "$src")
     if [ "$width" -ge 800 ]; then
@@ -51,12 +51,27 @@ convert -size 360x240 tile:"$assets/BMP_GRAS.bmp" \
 convert -size 360x240 tile:"$assets/BMP_GRAS.bmp" \
     \( "$assets/BMP_PLATT.bmp" -transparent white \) -composite "$work/flat_cars_over_meadow.png"
 
+# The icon at all six sizes: 16 to 128 side by side at their own size, 256 alone, and the
+# two pixel-art sizes enlarged with hard pixels (16 eight times, 32 four times).
+convert -background '#808080' \
+    "$assets/icon_16.png" "$assets/icon_32.png" "$assets/icon_48.png" "$assets/icon_64.png" \
+    "$assets/icon_128.png" -gravity east -splice 12x0 -gravity south +append \
+    -gravity center -extent 360x150 "$work/icons_16_32_48_64_128.png"
+convert "$assets/icon_256.png" -background '#808080' -flatten "$work/icon_256.png"
+convert -background '#808080' "$assets/icon_16.png" -filter point -resize 800% \
+    "$work/icon_16_enlarged.png"
+convert -background '#808080' "$assets/icon_32.png" -filter point -resize 400% \
+    "$work/icon_32_enlarged.png"
+convert -background '#808080' "$work/icon_16_enlarged.png" "$work/icon_32_enlarged.png" \
+    -gravity east -splice 16x0 +append +repage -alpha remove "$work/icons_16_32_enlarged.png"
+
 montage -label '%t' \
     "$work/BMP_STARTUP.png" "$work/BMP_TOPTIMELIST.png" "$work/BMP_END.png" \
     "$work/BMP_PANZER.png" "$work/BMP_PANZERTURM.png" "$work/tank_over_meadow.png" \
     "$work/BMP_AUTO.png" "$work/BMP_PLATT.png" "$work/BMP_EXPLOSION.png" \
     "$work/cars_over_meadow.png" "$work/flat_cars_over_meadow.png" "$work/BMP_TEXT.png" \
     "$work/BMP_GRAS.png" "$work/BMP_HANF.png" "$work/BMP_HANF_PLATT.png" \
-    "$work/BMP_KRATER.png" "$work/BMP_PLATTAUTO.png" "$work/BMP_MAUSZEIGER.png" "$work/IDI_ICON.png" \
+    "$work/BMP_KRATER.png" "$work/BMP_PLATTAUTO.png" "$work/BMP_MAUSZEIGER.png" \
+    "$work/icons_16_32_48_64_128.png" "$work/icon_256.png" "$work/icons_16_32_enlarged.png" \
     -tile 3x -geometry '400x300>+10+10' -background '#3a3a3a' -fill white -pointsize 15 -depth 8 "$out"
 echo "wrote $out"

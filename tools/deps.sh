@@ -1,15 +1,28 @@
 #!/bin/sh
 # Installs the Debian packages that building (with "test", testing; with "package",
-# making the Debian package) needs.
+# making the Debian package; with "web", the browser build and its tests; with "windows",
+# cross-building for Windows and testing that under wine) needs.
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
 packages="cmake g++ make libsdl2-dev"
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
+  packages="$packages sway grim wtype jq"  # the game under Wayland
 fi
 if [ "$1" = "package" ]; then
   packages="$packages dpkg-dev file lintian"
+fi
+if [ "$1" = "web" ]; then
+  # SDL2 is compiled from Debian's source package (dpkg-source); node comes with emscripten.
+  packages="$packages dpkg-dev emscripten chromium brotli"
+  command -v npm >/dev/null 2>&1 || packages="$packages npm"
+fi
+recommends=""
+if [ "$1" = "windows" ]; then
+  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip"
+  packages="$packages xvfb xauth xdotool imagemagick x11-utils"
+  recommends="--no-install-recommends"
 fi
 missing=""
 for p in $packages; do
@@ -18,4 +31,4 @@ done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $recommends $missing

@@ -37,9 +37,118 @@ std::vector<uint8_t> invert(std::vector<uint8_t> m) {
     return m;
 }
 
+// The small sizes are pixel art drawn for their square: the tank from the side of its
+// gun, seen from above (tracks, hull, engine deck, turret, gun), on a round patch of
+// meadow. One character a pixel; '.' is the meadow.
+const char* const kTank16[] = {
+    "................",
+    "................",
+    "................",
+    "kkkkkkkkkkkk....",
+    "kTtTtTtTtTtk....",
+    "kSSSSSSSSSSk....",
+    "ksdsskkkkssk....",
+    "ksdskLSSSkBBBBBk",
+    "ksdsksssskbbbbbk",
+    "ksdsskkkkssk....",
+    "kddddddddddk....",
+    "kTtTtTtTtTtk....",
+    "kkkkkkkkkkkk....",
+    "................",
+    "................",
+    "................",
+};
+
+const char* const kTank32[] = {
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    ".kkkkkkkkkkkkkkkkkkkkkk.........",
+    ".kTTtTTtTTtTTtTTtTTtTTk.........",
+    ".kTTtTTtTTtTTtTTtTTtTTk.........",
+    ".kuutuutuutuutuutuutuuk.........",
+    ".kkkkkkkkkkkkkkkkkkkkkk.........",
+    ".kSSSSSSSSSSSccSSSSSSSk.........",
+    ".ksssssdsskkkkkkkssccsk.........",
+    ".ksdddddskLLLLLLLksscsk.........",
+    ".ksssssdskSkdSSSskssssk......kk.",
+    ".ksdddddskSddSSSskBBBBBBBBBBBBB.",
+    ".ksssssdskSSScSSskbbbbbbbbbbbbb.",
+    ".ksdddddskSSccSSskssssk......kk.",
+    ".kssccsdsksssssssksccsk.........",
+    ".kssscsdsskkkkkkkssscsk.........",
+    ".kddddddddddddddddddddk.........",
+    ".kkkkkkkkkkkkkkkkkkkkkk.........",
+    ".kTTtTTtTTtTTtTTtTTtTTk.........",
+    ".kTTtTTtTTtTTtTTtTTtTTk.........",
+    ".kuutuutuutuutuutuutuuk.........",
+    ".kkkkkkkkkkkkkkkkkkkkkk.........",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+};
+
+Rgb artColour(char c) {
+    switch (c) {
+        case 'k': return Rgb{36, 32, 24};     // outline
+        case 't': return Rgb{58, 54, 46};     // track, between the links
+        case 'T': return Rgb{112, 106, 92};   // track link
+        case 'u': return Rgb{84, 80, 70};     // track link in the hull's shadow
+        case 's': return Rgb{176, 152, 96};   // sand
+        case 'S': return Rgb{206, 182, 120};  // sand in the light
+        case 'L': return Rgb{232, 212, 150};  // the turret's lit edge
+        case 'd': return Rgb{128, 108, 66};   // sand in the shade, the engine deck's grille
+        case 'c': return Rgb{120, 124, 70};   // camouflage
+        case 'B': return Rgb{120, 112, 90};   // the gun's lit side
+        case 'b': return Rgb{56, 50, 38};     // the gun's shaded side
+    }
+    return kBlack;
+}
+
+RgbaImage pixelArtIcon(const char* const* art, int size) {
+    RgbaImage icon;
+    icon.w = icon.h = size;
+    icon.px.assign(static_cast<size_t>(size) * size * 4, 0);
+    const double c = (size - 1) / 2.0, radius = size / 2.0;
+    const int shadow = size / 16;  // the tank's shadow falls to the south-east
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Rgb colour;
+            const double d = std::hypot(x - c, y - c);
+            if (art[y][x] != '.') {
+                colour = artColour(art[y][x]);
+            } else if (d > radius - 0.25) {
+                continue;  // outside the patch: transparent
+            } else if (d > radius - 1.25) {
+                colour = Rgb{30, 64, 24};  // the patch's rim
+            } else {
+                // Meadow lit from the north-west, a light blade here and there.
+                const double lit = 1.12 - 0.25 * ((x - c) + (y - c)) / (2 * radius);
+                const bool blade = (x * 7 + y * 13) % 11 == 0;
+                colour = scaled(blade ? Rgb{96, 170, 60} : Rgb{70, 140, 44}, lit);
+                const int sx = x - shadow, sy = y - shadow;
+                if (sx >= 0 && sy >= 0 && art[sy][sx] != '.') colour = scaled(colour, 0.6);
+            }
+            uint8_t* p = &icon.px[(static_cast<size_t>(y) * size + x) * 4];
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+            p[3] = 255;
+        }
+    return icon;
+}
+
 }  // namespace
 
 RgbaImage makeIcon(int size) {
+    if (size == 16) return pixelArtIcon(kTank16, 16);
+    if (size == 32) return pixelArtIcon(kTank32, 32);
     // Drawn four times as large, then each 4 x 4 block averaged into one pixel with its coverage.
     const int k = 4, big = size * k;
     const double unit = size / 32.0;  // the design's pixel at this size

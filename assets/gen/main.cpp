@@ -60,12 +60,16 @@ int main(int argc, char** argv) {
     ok = picture(dir, "BMP_END", makeEndScreen()) && ok;
     ok = picture(dir, "BMP_HANF", makeHempField(false)) && ok;
     ok = picture(dir, "BMP_HANF_PLATT", makeHempField(true)) && ok;
-    // The icon at the desktop's usual sizes; the window carries the 64 pixel one.
+    // The icon at the desktop's usual sizes; the window carries the 64 pixel one, the
+    // Windows executable all of them.
+    std::vector<RgbaImage> icons;
     for (int size : {16, 32, 48, 64, 128, 256}) {
-        const RgbaImage icon = makeIcon(size);
+        icons.push_back(makeIcon(size));
+        const RgbaImage& icon = icons.back();
         ok = emit(dir, "icon_" + std::to_string(size) + ".png", encodePng(icon)) && ok;
         if (size == 64) ok = emit(dir, "IDI_ICON.bmp", encodeBmpRgba(icon)) && ok;
     }
+    ok = emit(dir, "walzenritt.ico", encodeIco(icons)) && ok;
 
     ok = sound(dir, "WAV_MUSIC", makeMusic(), WaveLayout::Plain) && ok;
     ok = sound(dir, "WAV_RAUPE", makeTrackSound(), WaveLayout::FactWithTrailer) && ok;
@@ -76,6 +80,6 @@ int main(int argc, char** argv) {
     ok = sound(dir, "WAV_HANF", makeHempSound(), WaveLayout::Fact) && ok;
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("walzenritt_assetgen: 29 files in %s (%.2f s)\n", dir.c_str(), seconds);
+    std::printf("walzenritt_assetgen: 30 files in %s (%.2f s)\n", dir.c_str(), seconds);
     return ok ? 0 : 1;
 }

@@ -196,3 +196,26 @@ std::vector<uint8_t> encodeBmpRgba(const RgbaImage& img) {
         }
     return b;
 }
+
+std::vector<uint8_t> encodeIco(const std::vector<RgbaImage>& sizes) {
+    std::vector<std::vector<uint8_t>> pngs;
+    for (const RgbaImage& img : sizes) pngs.push_back(encodePng(img));
+    std::vector<uint8_t> b;
+    put16le(b, 0);  // reserved
+    put16le(b, 1);  // an icon
+    put16le(b, static_cast<uint16_t>(pngs.size()));
+    uint32_t offset = 6 + 16 * static_cast<uint32_t>(pngs.size());
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        b.push_back(static_cast<uint8_t>(sizes[i].w & 0xFF));  // 256 is written as 0
+        b.push_back(static_cast<uint8_t>(sizes[i].h & 0xFF));
+        b.push_back(0);  // no palette
+        b.push_back(0);
+        put16le(b, 1);   // planes
+        put16le(b, 32);  // bits per pixel
+        put32le(b, static_cast<uint32_t>(pngs[i].size()));
+        put32le(b, offset);
+        offset += static_cast<uint32_t>(pngs[i].size());
+    }
+    for (const std::vector<uint8_t>& png : pngs) b.insert(b.end(), png.begin(), png.end());
+    return b;
+}

@@ -1,5 +1,6 @@
 // Pictures with an alpha channel and their encoders: PNG for the desktop's icon theme,
-// a 32-bit BMP with an alpha mask for the window icon that the game embeds.
+// a 32-bit BMP with an alpha mask for the window icon that the game embeds, an ICO for
+// the Windows executable.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,5 @@ struct RgbaImage {
 std::vector<uint8_t> encodePng(const RgbaImage& img);
 // Bottom-up BMP, 32 bits per pixel with red, green, blue and alpha masks (108-byte header).
 std::vector<uint8_t> encodeBmpRgba(const RgbaImage& img);
+// Windows icon file holding each picture as a PNG entry (Windows Vista and later read them).
+std::vector<uint8_t> encodeIco(const std::vector<RgbaImage>& sizes);

@@ -236,6 +236,31 @@ TEST(Pictures, WindowIconHasAnAlphaChannel) {
     EXPECT_GT(soft, 40);
 }
 
+// The Windows executable's icon: every size of the icon theme, each entry the very PNG.
+TEST(Pictures, WindowsIconHoldsEverySizeAsItsPng) {
+    std::vector<uint8_t> ico = readBytes(kDir + "/walzenritt.ico");
+    ASSERT_GE(ico.size(), 6u);
+    EXPECT_EQ(le16(ico, 0), 0u);
+    EXPECT_EQ(le16(ico, 2), 1u) << "an icon, not a cursor";
+    const int sizes[] = {16, 32, 48, 64, 128, 256};
+    ASSERT_EQ(le16(ico, 4), 6u);
+    size_t end = 6 + 6 * 16;
+    for (int i = 0; i < 6; ++i) {
+        const size_t e = 6 + 16 * i;
+        EXPECT_EQ(ico[e], sizes[i] & 0xFF) << sizes[i];
+        EXPECT_EQ(ico[e + 1], sizes[i] & 0xFF) << sizes[i];
+        EXPECT_EQ(le16(ico, e + 6), 32u);
+        const uint32_t size = le32(ico, e + 8), offset = le32(ico, e + 12);
+        EXPECT_EQ(offset, end) << "entries follow each other";
+        ASSERT_LE(offset + size, ico.size());
+        const std::vector<uint8_t> png = readBytes(kDir + "/icon_" + std::to_string(sizes[i]) + ".png");
+        EXPECT_TRUE(std::equal(png.begin(), png.end(), ico.begin() + offset) && png.size() == size)
+            << sizes[i];
+        end = offset + size;
+    }
+    EXPECT_EQ(end, ico.size());
+}
+
 TEST(Pictures, PointerIsACrosshairCentredOnItsMiddlePixel) {
     Picture p = loadBmp("BMP_MAUSZEIGER");
     ASSERT_EQ(p.w, 21);
@@ -644,7 +669,7 @@ TEST(Generator, GivesTheSameBytesEveryRun) {
                            "WAV_MUSIC.wav",     "WAV_RAUPE.wav",    "WAV_ABSCHUSS.wav",   "WAV_TURM.wav",
                            "WAV_EXPLOSION.wav", "WAV_KNISTERN.wav", "WAV_HANF.wav",
                            "icon_16.png",       "icon_32.png",      "icon_48.png",        "icon_64.png",
-                           "icon_128.png",      "icon_256.png"};
+                           "icon_128.png",      "icon_256.png",     "walzenritt.ico"};
     for (const char* name : names) {
         std::vector<uint8_t> a = readBytes(dirs[0] + "/" + name), b = readBytes(dirs[1] + "/" + name);
         std::vector<uint8_t> built = readBytes(kDir + "/" + name);

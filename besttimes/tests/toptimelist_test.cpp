@@ -200,6 +200,14 @@ TEST_F(TopTimeFile, SaveOverwritesOnlyTheFirst140BytesOfALongerFile) {
 std::vector<std::string> told;
 void tell(const char* text) { told.push_back(text); }
 
+// A coverage build counts what a child process ran only when the child writes its counts
+// before it ends without the exit handlers.
+extern "C" void __gcov_dump() __attribute__((weak));
+[[noreturn]] void endChild(int code) {
+  if (__gcov_dump) __gcov_dump();
+  _exit(code);
+}
+
 const uid_t PLAYER = 65534;  // "nobody"
 
 // Runs `body` in a child process, by default as an ordinary player: as "nobody" when the
@@ -220,8 +228,7 @@ std::string inChild(const std::function<std::string()>& body, bool asPlayer = tr
       Sys_setMessageHook(tell);
       result = body();
     }
-    if (write(out[1], result.data(), result.size()) < 0) _exit(2);
-    _exit(0);
+    endChild(write(out[1], result.data(), result.size()) < 0 ? 2 : 0);
   }
   close(out[1]);
   std::string result;
@@ -485,8 +492,7 @@ class Game {
       }
       std::string all;
       for (const auto& t : told) all += t + "\n";
-      if (write(up[1], all.data(), all.size()) < 0) _exit(2);
-      _exit(0);
+      endChild(write(up[1], all.data(), all.size()) < 0 ? 2 : 0);
     }
     close(down[0]);
     close(up[1]);
@@ -626,10 +632,10 @@ TEST_F(TopTimeFile, ASaveWaitsForTheLockOfAnotherSave) {
   const pid_t holder = fork();
   if (holder == 0) {
     const int fd = open(FILE_NAME, O_RDWR);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "k", 1) != 1) _exit(1);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "k", 1) != 1) endChild(1);
     usleep(300 * 1000);
     const Bytes other = fileBytes({"ANNA", "OTTO"}, {1000, 1200, E, E, E});
-    _exit(pwrite(fd, other.data(), other.size(), 0) == (ssize_t)other.size() ? 0 : 1);
+    endChild(pwrite(fd, other.data(), other.size(), 0) == (ssize_t)other.size() ? 0 : 1);
   }
   char c;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
@@ -645,6 +651,37 @@ TEST_F(TopTimeFile, ASaveWaitsForTheLockOfAnotherSave) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(told, std::vector<std::string>{});
   EXPECT_EQ(readFile(), fileBytes({"ANNA", "ME", "OTTO"}, {1000, 1100, 1200, E, E}));
+}
+
+// The game is ended while a name is being typed, after another game saved: the entry
+// follows its row to its place among the other game's rows, or ends when the row fell off.
+TEST_F(TopTimeFile, AnOpenEntryFollowsItsRowIntoTheOtherGamesTable) {
+  const struct {
+    const char* what;
+    Bytes meanwhile;
+    int32_t row, cursor;
+    Bytes saved;
+  } cases[] = {
+      {"moved down", fileBytes({"ANNA", "OTTO"}, {1000, 1500, E, E, E}), 2, 2,
+       fileBytes({"ANNA", "OTTO", "AB"}, {1000, 1500, 2000, E, E})},
+      {"fell off", fileBytes({"A", "B", "C", "D", "E"}, {1, 2, 3, 4, 5}), TOPTIME_NO_ENTRY,
+       TOPTIME_NO_ENTRY, fileBytes({"A", "B", "C", "D", "E"}, {1, 2, 3, 4, 5})},
+  };
+  Sys_setMessageHook(tell);
+  for (const auto& c : cases) {
+    writeFile(fileBytes({"ANNA"}, {1000, E, E, E, E}));
+    TopTimeList_reset();
+    TopTimeList_load();
+    enterRow(20.0, "AB");
+    entryCursor = 2;  // still typing
+    writeFile(c.meanwhile);
+    told.clear();
+    TopTimeList_save();
+    EXPECT_EQ(told, std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(readFile(), c.saved) << c.what;
+    EXPECT_EQ(entryRow, c.row) << c.what;
+    EXPECT_EQ(entryCursor, c.cursor) << c.what;
+  }
 }
 
 // ---- every failure of the file system, made on purpose -----------------------------------

@@ -38,7 +38,9 @@ done
 grep -q '^Comment=' "$desktop" && grep -q '^Comment\[de\]=' "$desktop" || fail "no English and German comment"
 
 metainfo="$root/share/metainfo/$id.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+grep -qF "<project_license>MIT</project_license>" "$metainfo" || fail "the metainfo names no MIT licence"
+grep -qx "License: Expat" "$root/share/doc/walzenritt/copyright" || fail "the copyright file names no MIT (Expat) licence"
 grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "metainfo launches another entry"
 version=$("$root/bin/walzenritt" --version) || fail "--version"
 grep -qF "<release version=\"${version#walzenritt }\"" "$metainfo" || fail "no release $version in the metainfo"
@@ -52,6 +54,13 @@ done
 for s in 16 32 48 64 128 256; do
   png="$root/share/icons/hicolor/${s}x${s}/apps/$id.png"
   [ "$(identify -format '%wx%h %[channels]' "$png")" = "${s}x${s} srgba" ] || fail "$png: $(identify "$png")"
+done
+# 16 and 32 are pixel art drawn at their size: every pixel opaque or clear, none half
+# covered as in a picture scaled down.
+for s in 16 32; do
+  png="$root/share/icons/hicolor/${s}x${s}/apps/$id.png"
+  alphas=$(convert "$png" -alpha extract -unique-colors -depth 8 txt:- | grep -c '^[0-9]')
+  [ "$alphas" -le 2 ] || fail "the $s pixel icon has $alphas levels of alpha: scaled down?"
 done
 # The window icon is the 64 pixel picture of the set: both encoders agree pixel for pixel.
 diff=$(compare -metric AE "$root/share/icons/hicolor/64x64/apps/$id.png" \

@@ -17,26 +17,52 @@ TEST(Fit, ThePictureKeepsItsAspectAndTheWholeMultipleFits) {
   struct Case {
     int w, h;
     Rect where;
-    int scale;
+    int scale;     // the largest whole multiple that fits (the window's)
+    int prescale;  // the nearest-pixel multiple before the linear step down
   } cases[] = {
-      {800, 600, {0, 0, 800, 600}, 1},
-      {1024, 768, {0, 0, 1024, 768}, 1},
-      {1920, 1080, {240, 0, 1680, 1080}, 1},
-      {1600, 1200, {0, 0, 1600, 1200}, 2},
-      {2560, 1440, {320, 0, 2240, 1440}, 2},
-      {3840, 2160, {480, 0, 3360, 2160}, 3},
-      {1000, 600, {100, 0, 900, 600}, 1},
-      {800, 1000, {0, 200, 800, 800}, 1},
-      {640, 480, {0, 0, 640, 480}, 1},  // smaller than the picture: at least 1
-      {2000, 1500, {0, 0, 2000, 1500}, 2},
+      {800, 600, {0, 0, 800, 600}, 1, 1},
+      {1024, 768, {0, 0, 1024, 768}, 1, 2},
+      {1920, 1080, {240, 0, 1680, 1080}, 1, 2},
+      {1600, 1200, {0, 0, 1600, 1200}, 2, 2},
+      {2560, 1440, {320, 0, 2240, 1440}, 2, 3},
+      {3840, 2160, {480, 0, 3360, 2160}, 3, 4},
+      {1000, 600, {100, 0, 900, 600}, 1, 1},
+      {800, 1000, {0, 200, 800, 800}, 1, 1},
+      {640, 480, {0, 0, 640, 480}, 1, 1},  // smaller than the picture: at least 1
+      {2000, 1500, {0, 0, 2000, 1500}, 2, 3},
   };
   for (const Case& c : cases) {
     Rect r{};
     EXPECT_EQ(Vid_fit(c.w, c.h, &r), c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(Vid_prescale(r.right - r.left, r.bottom - r.top), c.prescale) << c.w << "x" << c.h;
     EXPECT_EQ(r.left, c.where.left) << c.w << "x" << c.h;
     EXPECT_EQ(r.top, c.where.top) << c.w << "x" << c.h;
     EXPECT_EQ(r.right, c.where.right) << c.w << "x" << c.h;
     EXPECT_EQ(r.bottom, c.where.bottom) << c.w << "x" << c.h;
+  }
+}
+
+TEST(Fit, TheWindowWithItsFrameFitsTheUsableAreaCentred) {
+  struct Case {
+    Rect usable, frame, window;
+  } cases[] = {
+      // openbox's frame on a 1600 x 1200 screen: 1600 x 1200 and the frame would not fit.
+      {{0, 0, 1600, 1200}, {1, 20, 1, 5}, {400, 307, 1200, 907}},
+      {{0, 0, 1600, 1200}, {0, 0, 0, 0}, {0, 0, 1600, 1200}},  // no frame: the whole screen
+      // a panel of 30 at the top of 2560 x 1440
+      {{0, 30, 2560, 1440}, {1, 20, 1, 5}, {480, 142, 2080, 1342}},
+      {{0, 0, 1920, 1050}, {2, 24, 2, 2}, {560, 236, 1360, 836}},
+      // a second display to the right
+      {{1920, 0, 3520, 1200}, {1, 20, 1, 5}, {2320, 307, 3120, 907}},
+      // too small even for 800 x 600: the frame stays on the display
+      {{0, 0, 800, 600}, {1, 20, 1, 5}, {1, 20, 801, 620}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = Vid_placeWindow(c.usable, c.frame);
+    EXPECT_EQ(r.left, c.window.left) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.top, c.window.top) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.right, c.window.right) << c.usable.right << "x" << c.usable.bottom;
+    EXPECT_EQ(r.bottom, c.window.bottom) << c.usable.right << "x" << c.usable.bottom;
   }
 }
 
@@ -51,13 +77,13 @@ struct ScreenFixture : ::testing::Test {
     Display_release();
     SDL_Quit();
   }
-  // Game columns alternate white and black.
-  static void stripes() {
+  // Bands of `width` game columns alternate white and black.
+  static void stripes(int width = 1) {
     uint16_t* p;
     int pitch;
     ASSERT_EQ(Surface_lockPixels(backBuffer, &p, &pitch), 0);
     for (int y = 0; y < 600; y++)
-      for (int x = 0; x < 800; x++) p[y * pitch / 2 + x] = (x & 1) ? 0x0000 : 0xFFFF;
+      for (int x = 0; x < 800; x++) p[y * pitch / 2 + x] = (x / width) & 1 ? 0x0000 : 0xFFFF;
     Surface_unlockPixels(backBuffer);
   }
   // The window at w x h, the picture shown, one row of the screen's green channel read back.
@@ -89,7 +115,8 @@ struct ScreenFixture : ::testing::Test {
 TEST_F(ScreenFixture, AWholeMultipleIsPureNearestPixel) {
   stripes();
   const std::vector<int> g = showRow(1600, 1200, 500);
-  for (int x = 0; x < 1600; x++) ASSERT_EQ(g[x], (x / 2) & 1 ? 0 : 255) << x;
+  // Read back through the renderer: its 5-6-5 conversion may end a step short of 255.
+  for (int x = 0; x < 1600; x++) ASSERT_NEAR(g[x], (x / 2) & 1 ? 0 : 255, 1) << x;
 }
 
 TEST_F(ScreenFixture, AFractionalFactorGivesEveryGamePixelTheSameWidth) {
@@ -102,7 +129,26 @@ TEST_F(ScreenFixture, AFractionalFactorGivesEveryGamePixelTheSameWidth) {
     for (int x = from; x <= to; x++) sum += g[x];
     EXPECT_NEAR(sum / 255.0, 2.5, 0.25) << "game column " << column;
     // Inside a column the middle is not blurred away.
-    EXPECT_EQ(g[column * 5 / 2 + 1], 255) << "game column " << column;
+    EXPECT_GE(g[column * 5 / 2 + 1], 254) << "game column " << column;
+  }
+}
+
+TEST_F(ScreenFixture, AtAFractionalFactorAnEdgeIsAtMostOneScreenPixelSoft) {
+  stripes(3);
+  // 1.8 is the factor of full screen at 1920 x 1080; 1.28 at 1024 x 768; 2.4 at 2560 x 1440.
+  for (int w : {1440, 1024, 1920}) {
+    const std::vector<int> g = showRow(w, w * 3 / 4, 100);
+    int edges = 0, soft = 0;
+    for (int x = 0; x < w; x++) {
+      if (g[x] > 3 && g[x] < 252) {
+        soft++;
+        ASSERT_LE(soft, 1) << "window " << w << " at " << x;
+      } else {
+        if (x > 0 && (g[x] > 127) != (g[x - soft - 1] > 127)) edges++;
+        soft = 0;
+      }
+    }
+    EXPECT_GE(edges, 800 / 3 - 1) << "window " << w;  // no band blurred away
   }
 }
 

@@ -1,6 +1,7 @@
 // The WAVE parser's chunk walk and the voices on a mixer fed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ struct MixerFixture : ::testing::Test {
   std::vector<Voice*> voices;
   void SetUp() override { Mixer_setRate(22050); }
   void TearDown() override {
+    Mixer_pause(false);
+    mix(1000);
     for (Voice* v : voices) Voice_free(v);
     Mixer_stats(true);
   }
@@ -127,6 +130,38 @@ TEST_F(MixerFixture, OneVoicePerSoundAndAFinishedOneShotStartsAgain) {
   Voice_play(v, false);
   EXPECT_EQ(Voice_position(v), 0u);
   EXPECT_NEAR(settled(), kOneSound, 1);
+}
+
+// A pause fades the mix out and holds the voices; going on fades it in where they were.
+// No step between two frames at either end is larger than the sound's own largest.
+TEST_F(MixerFixture, APauseFadesOutAndInWithoutAStepAndHoldsTheVoices) {
+  std::vector<uint8_t> sine(2 * 2205);  // 441 Hz at 22050, loud
+  for (size_t i = 0; i < sine.size(); i++)
+    sine[i] = (uint8_t)std::lround(128 + 127 * std::sin(2 * M_PI * 441 * (double)(i / 2) / 22050));
+  Voice* v = voice(22050, 2205, sine);
+  Voice_play(v, true);
+  auto largestStep = [](const std::vector<int16_t>& pcm) {
+    int largest = 0;
+    for (size_t i = 2; i < pcm.size(); i++) largest = std::max(largest, std::abs(pcm[i] - pcm[i - 2]));
+    return largest;
+  };
+  std::vector<int16_t> all = mix(3000);
+  const int playing = largestStep(std::vector<int16_t>(all.begin() + 200, all.end()));
+  Mixer_pause(true);
+  std::vector<int16_t> out = mix(1000);
+  const uint32_t held = Voice_position(v);
+  EXPECT_EQ(out.end()[-1], 0);
+  all.insert(all.end(), out.begin(), out.end());
+  out = mix(2000);  // held: silence, nothing moves
+  EXPECT_EQ(Voice_position(v), held);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t x) { return x == 0; }));
+  all.insert(all.end(), out.begin(), out.end());
+  Mixer_pause(false);
+  out = mix(2000);
+  all.insert(all.end(), out.begin(), out.end());
+  EXPECT_NEAR(out.end()[-2], all[2 * 2999], 3 * playing);  // playing at full level again
+  EXPECT_GT(playing, 1000);
+  EXPECT_LE(largestStep(all), playing);
 }
 
 TEST_F(MixerFixture, AStoppedLoopKeepsItsPositionAndWrapsAtTheEnd) {

@@ -21,6 +21,15 @@ expected() {
 expected title "$ASSETS/BMP_STARTUP.bmp"
 until_close title "$WORK/expected_title.png" 0.05
 
+# Sharp at any factor: the title's hard edges, found in the 800 x 600 picture, are at most
+# one screen pixel soft on the screen (nearest pixel to a whole multiple, then linear down).
+convert "$ASSETS/BMP_STARTUP.bmp" "$WORK/title_picture.ppm"
+convert "$WORK/title.png" "$WORK/title_screen.ppm"
+edges=$("$EDGEWIDTH" "$WORK/title_picture.ppm" "$WORK/title_screen.ppm" "$fx" "$fy" "$fw" "$fh") ||
+  fail "no hard edges of the title found on the screen"
+echo "title's hard edges at ${sw}x$sh: $edges"
+less_than 0.85 "${edges##* }" || fail "too many soft edges: $edges"
+
 id=$(game_window)
 [ -n "$id" ] || fail "the game's window is not shown"
 read -r wx wy ww wh <<<"$(xwininfo -id "$id" |

@@ -1,6 +1,7 @@
 #!/bin/bash
-# The ways a session ends from outside all keep the best times: SIGHUP (a closed terminal)
-# during play, SIGTERM on the best-times screen, and the X server going away (a logout).
+# The ways a session ends from outside all keep the best times and end the game at once:
+# SIGHUP (a closed terminal) during play, SIGTERM in the name entry, SIGINT with a FIFO in
+# the file's place, and the X server going away (a logout).
 # Each run starts from a file of five rows slower than any game, so that even a game given
 # up with F3 enters a row (at the top): a file with that row proves that the save ran. A
 # game ended before it entered anything leaves the file as it was.
@@ -25,21 +26,50 @@ saved() {  # saved WHAT: the file holds the row of the game given up, and every 
     fail "$1: the best times were not saved"
 }
 
-# SIGHUP during play: the game ends the orderly way, through the end picture, and writes
+# gone_within WHAT SECONDS: the game ends by itself, exit code 0, and how long it took
+# from now is told (a signal ends the game within a second on a quiet machine; the limit
+# here leaves room for a busy one).
+gone_within() {
+  local t0 t1 ms
+  t0=$(date +%s%N)
+  end_game "$2"
+  t1=$(date +%s%N)
+  ms=$(( (t1 - t0) / 1000000 ))
+  echo "$1: the game was gone $ms ms after the signal"
+  grep -q "Best times not saved" "$WORK/stderr.txt" && [ -z "$3" ] && fail "$1: the save failed"
+  return 0
+}
+
+# SIGHUP during play: the game ends at once, without the end picture or a box, and writes
 # nothing, as it entered nothing.
 slow_rows
 start_playing
 kill -HUP "$GAME_PID"
-until_close end-hup "$ASSETS/BMP_END.bmp" 0.03
-end_game 15
+gone_within "SIGHUP during play" 5
 cmp -s "$f" "$WORK/before.ttt" || fail "SIGHUP during play: the file was written"
 
-# SIGTERM on the best-times screen.
+# SIGTERM in the name entry, two letters typed: the row is saved as it stands.
 to_besttimes
+sleep 0.5
+key a 0.15
+sleep 0.3
+key b 0.15
+sleep 0.3
 kill -TERM "$GAME_PID"
-until_close end-term "$ASSETS/BMP_END.bmp" 0.03
-end_game 15
-saved "SIGTERM on the best-times screen"
+gone_within "SIGTERM in the name entry" 5
+saved "SIGTERM in the name entry"
+[ "$(head -c 2 "$f")" = AB ] || fail "SIGTERM in the name entry: the typed name was not saved"
+
+# SIGINT in the name entry with a FIFO put in the file's place meanwhile: the save fails,
+# which is said on standard error only, and the game still ends at once.
+to_besttimes
+rm -f "$f"
+mkfifo "$f"
+kill -INT "$GAME_PID"
+gone_within "SIGINT with a FIFO in the file's place" 5 failing
+[ -p "$f" ] || fail "SIGINT with a FIFO: the FIFO was replaced"
+grep -q "Best times not saved" "$WORK/stderr.txt" || fail "SIGINT with a FIFO: the failure was not told"
+rm -f "$f"
 
 # The X server goes away on the best-times screen: the game saves, says why it ends and
 # ends with exit code 1, without waiting for a display that will not come back.

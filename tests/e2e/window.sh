@@ -1,12 +1,12 @@
 #!/bin/bash
 # Alt+Enter on the title: full screen becomes a window of the largest whole multiple of
-# 800 x 600 that fits the screen, with the picture in it, and back again; the Return of
+# 800 x 600 whose outer size (the window manager's frame included) fits the screen, centred,
+# with the picture in it, and back again; the Return of
 # Alt+Enter never starts a game. A key press ends the end picture early.
 . "$(dirname "$0")/lib.sh"
 
 start_x
 read -r sw sh <<<"$(echo "${E2E_SCREEN:-800x600}" | tr x ' ')"
-k=$(( sw / 800 < sh / 600 ? sw / 800 : sh / 600 )); [ "$k" -ge 1 ] || k=1
 
 geometry() {  # x y w h of the game's window as it is now ("- - - -" while it has none)
   local id
@@ -47,9 +47,37 @@ await_focus
 sleep 1
 
 alt_enter
+# The frame's left, right, top and bottom, once the window manager has framed the window
+# (no window manager: none).
+for _ in $(seq 1 50); do
+  read -r w h <<<"$(geometry | cut -d' ' -f3,4)"
+  [ "$w $h" != "$sw $sh" ] && break
+  sleep 0.2
+done
+fl=0 fr=0 ft=0 fb=0
+if [ -n "$E2E_WM" ]; then
+  for _ in $(seq 1 50); do
+    read -r fl fr ft fb <<<"$(xprop -id "$(game_window)" _NET_FRAME_EXTENTS |
+      sed -n 's/.* = //p' | tr -d ,)"
+    [ "${ft:-0}" -gt 0 ] && break
+    sleep 0.2
+  done
+  [ "${ft:-0}" -gt 0 ] || fail "the window manager gave the window no frame"
+fi
+k=1
+while [ $((800 * (k + 1) + fl + fr)) -le "$sw" ] && [ $((600 * (k + 1) + ft + fb)) -le "$sh" ]; do
+  k=$((k + 1))
+done
 await_size $((800 * k)) $((600 * k))
 sleep 1
 read -r x y w h <<<"$(geometry)"
+# The outer rectangle is on the screen, centred (a pixel of rounding either way).
+ox=$((x - fl)) oy=$((y - ft)) ow=$((w + fl + fr)) oh=$((h + ft + fb))
+[ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + ow)) -le "$sw" ] && [ $((oy + oh)) -le "$sh" ] ||
+  fail "the window with its frame ($ow x $oh at $ox,$oy) is not on the ${sw}x$sh screen"
+dx=$((2 * ox + ow - sw)) dy=$((2 * oy + oh - sh))
+[ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || fail "the window is not centred ($ow x $oh at $ox,$oy)"
+echo "window ${w}x$h at $x,$y, frame $fl $fr $ft $fb on ${sw}x$sh"
 # In the window the title is the picture at a whole multiple: pure nearest pixel.
 convert "$ASSETS/BMP_STARTUP.bmp" -filter point -resize "${w}x$h!" "$WORK/expected_window.png"
 for _ in $(seq 1 20); do

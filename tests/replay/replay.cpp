@@ -32,9 +32,9 @@ static uint32_t clockNow() { return now; }
 static void quietMessage(const char* text) { std::fprintf(stderr, "message: %s\n", text); }
 
 bool start() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   now = 1000000;
   traceHash = 1469598103934665603ull;
   typed = 0;

@@ -11,11 +11,15 @@
 //   walzenritt_replay mix DIR OUT   plays DIR/game.rec through the real mixer offline and writes
 //                                   its levels (sound_levels.txt, .bmp) and the mix (mix.wav) to
 //                                   OUT; fails on a clipped sample or a peak above -1 dBFS
+//   walzenritt_replay pausemix DIR  plays DIR/game.rec with a pause through the mixer and
+//                                   compares the steps at the pause with those of play
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +59,53 @@ static int takeShots(const std::vector<replay::PassInput>& passes, const std::st
 }
 
 static bool writeFile(const std::string& path, const std::string& text);
+
+// The recorded game with a pause a third of the way in (P, two seconds away, P again)
+// through the mixer. The largest step between two neighbouring samples within 20 ms of
+// the pause's start and end, against the largest of the play more than 100 ms from
+// either. Fails when a pause's step is the larger: a click.
+static int pauseMix(std::vector<replay::PassInput> passes) {
+  replay::PassInput p, away;
+  p.keys = {DIK_P};
+  const size_t at = passes.size() / 3;
+  passes.insert(passes.begin() + (long)at, p);
+  passes.insert(passes.begin() + (long)at + 1, 40, away);
+  passes.insert(passes.begin() + (long)at + 41, p);
+  replay::Mixdown m;
+  replay::mixGame(passes, replay::Part::All, &m);
+  const size_t n = m.pcm.size() / 2;
+  // The pause: the longest run of silent frames.
+  size_t runStart = 0, bestStart = 0, bestLength = 0;
+  for (size_t i = 0; i <= n; i++) {
+    const bool silent = i < n && m.pcm[2 * i] == 0 && m.pcm[2 * i + 1] == 0;
+    if (!silent) {
+      if (i - runStart > bestLength) bestLength = i - runStart, bestStart = runStart;
+      runStart = i + 1;
+    }
+  }
+  if (bestLength < (size_t)m.rate) {
+    std::fprintf(stderr, "no pause found in the mix\n");
+    return 1;
+  }
+  const size_t edges[2] = {bestStart, bestStart + bestLength};
+  const size_t near = (size_t)m.rate / 50, far = (size_t)m.rate / 10;
+  int play = 0, pause[2] = {0, 0};
+  for (size_t i = 1; i < n; i++) {
+    const int step = std::max(std::abs(m.pcm[2 * i] - m.pcm[2 * i - 2]),
+                              std::abs(m.pcm[2 * i + 1] - m.pcm[2 * i - 1]));
+    bool nearAny = false, farAll = true;
+    for (int e = 0; e < 2; e++) {
+      const size_t d = i > edges[e] ? i - edges[e] : edges[e] - i;
+      if (d <= near) pause[e] = std::max(pause[e], step), nearAny = true;
+      if (d <= far) farAll = false;
+    }
+    if (!nearAny && farAll) play = std::max(play, step);
+  }
+  std::printf("largest step between two samples: play %d, at the pause %d, at going on %d "
+              "(pause at %.2f s for %.2f s)\n",
+              play, pause[0], pause[1], (double)edges[0] / m.rate, (double)bestLength / m.rate);
+  return pause[0] > play || pause[1] > play;
+}
 
 // The whole game three times through the mixer: everything, the music alone, the shots
 // and explosions alone.
@@ -156,6 +207,15 @@ int main(int argc, char** argv) {
     std::remove("toptimelist.ttt");
     std::error_code error;
     std::filesystem::remove_all("toptimelist.replays", error);
+    if (chdir("/") == 0) rmdir(work);
+    return rc;
+  }
+  if (mode == "pausemix") {
+    std::string rec;
+    std::vector<replay::PassInput> passes;
+    int rc = 1;
+    if (readFile(dir + "/game.rec", &rec) && replay::parse(rec, &passes)) rc = pauseMix(passes);
+    std::remove("toptimelist.ttt");
     if (chdir("/") == 0) rmdir(work);
     return rc;
   }

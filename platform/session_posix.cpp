@@ -1,4 +1,4 @@
-// session.cpp -- a closed terminal and a lost display end the game the orderly way, or as
+// session_posix.cpp -- a closed terminal and a lost display end the game the orderly way, or as
 // close to it as the state allows
 #include "platform/session.h"
 

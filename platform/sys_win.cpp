@@ -1,0 +1,98 @@
+// sys_win.cpp -- the sleep below a millisecond, the player's data folder and the console
+// on Windows
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/sys.h"
+#include "platform/sys_target.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
+#endif
+
+// A program without a console window writes its lines nowhere. Started from a console
+// (cmd, PowerShell) with nothing redirected, "--help", "--version" and the messages go
+// to that console; output redirected to a file or pipe stays where it was sent.
+__attribute__((constructor)) static void attachConsole() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+  const bool outSent = out && out != INVALID_HANDLE_VALUE;
+  const bool errSent = err && err != INVALID_HANDLE_VALUE;
+  if (outSent && errSent) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!outSent) std::freopen("CONOUT$", "w", stdout);
+  if (!errSent) std::freopen("CONOUT$", "w", stderr);
+}
+
+void SysOs_nap() {
+  // A high-resolution waitable timer sleeps a quarter of a millisecond; where there is
+  // none (before Windows 10 1803), a plain one, whose slack the system's 1 ms timer
+  // resolution (set by SDL) bounds.
+  static HANDLE timer = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                   TIMER_ALL_ACCESS);
+    if (!timer) timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  }
+  LARGE_INTEGER due;
+  due.QuadPart = -2500;  // relative, in 100 ns
+  if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    WaitForSingleObject(timer, INFINITE);
+  } else {
+    Sleep(0);
+  }
+}
+
+// Windows shows a box without a window as well: a start that fails is told in one.
+bool SysOs_boxWithoutVideo() { return true; }
+
+static std::string utf8(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+static void tellLastError(char* why, int whySize, const char* what, const std::wstring& path) {
+  const DWORD error = GetLastError();
+  wchar_t text[256] = L"";
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                 text, sizeof text / sizeof text[0], nullptr);
+  std::wstring reason = text;
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+    reason.pop_back();
+  std::snprintf(why, whySize, "%s %s (%s)", what, utf8(path).c_str(), utf8(reason).c_str());
+}
+
+// %APPDATA%\Walzenritt: the variable when it names an absolute folder, else the roaming
+// application data folder the system knows for the user.
+bool Sys_enterDataFolder(char* why, int whySize) {
+  std::wstring base;
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH + 1);
+  if (n > 0 && n <= MAX_PATH &&
+      ((buffer[1] == L':' && (buffer[2] == L'\\' || buffer[2] == L'/')) ||
+       (buffer[0] == L'\\' && buffer[1] == L'\\'))) {
+    base = buffer;
+  } else if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer))) {
+    base = buffer;
+  } else {
+    std::snprintf(why, whySize, "the folder for application data is unknown");
+    return false;
+  }
+  if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  const std::wstring folder = base + L"Walzenritt";
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    tellLastError(why, whySize, "cannot make", folder);
+    return false;
+  }
+  if (!SetCurrentDirectoryW(folder.c_str())) {
+    tellLastError(why, whySize, "cannot change into", folder);
+    return false;
+  }
+  return true;
+}

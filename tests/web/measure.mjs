@@ -1,0 +1,106 @@
+// measure.mjs -- what the browser build costs a player, measured in Debian's Chromium (a
+// measuring script, not a test): the bytes sent, the time from the click to the first title
+// frame, and how evenly frames follow each other in play (50 ms) and on the best-times
+// screen (40 ms). Build first (sh tools/web.sh --build), then:
+//   node tests/web/measure.mjs [loads=5] [playSeconds=20]
+// A frame's time is when the game's first drawing call of that frame reaches WebGL.
+import { browser, key, openGame, serve, sleep } from './lib.mjs';
+
+const loads = Number(process.argv[2] || 5);
+const playSeconds = Number(process.argv[3] || 20);
+
+// Before the page's own scripts: notes the time of every WebGL drawing call and of every
+// press of a mouse button or a key.
+function watchDrawing() {
+  window.drawTimes = [];
+  window.inputTimes = [];
+  for (const type of ['mousedown', 'keydown']) {
+    window.addEventListener(type, () => window.inputTimes.push(performance.now()), true);
+  }
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    const gl = getContext.call(this, kind, ...rest);
+    if (gl && /webgl/.test(kind) && !gl.watched) {
+      gl.watched = true;
+      for (const name of ['drawArrays', 'drawElements']) {
+        const draw = gl[name].bind(gl);
+        gl[name] = (...args) => {
+          window.drawTimes.push(performance.now());
+          return draw(...args);
+        };
+      }
+    }
+    return gl;
+  };
+}
+
+// Frames: drawing calls closer than 10 ms to the one before belong to the same frame.
+function frameStarts(times) {
+  const starts = [];
+  for (const t of times) if (!starts.length || t - starts[starts.length - 1] > 10) starts.push(t);
+  return starts;
+}
+
+function pacing(starts, tick) {
+  const lengths = starts.slice(1).map((t, i) => t - starts[i]);
+  const histogram = {};
+  for (const d of lengths) histogram[Math.round(d)] = (histogram[Math.round(d)] || 0) + 1;
+  const exact = lengths.filter((d) => Math.round(d) === tick).length;
+  const near = lengths.filter((d) => Math.abs(Math.round(d) - tick) <= 2).length;
+  return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, histogram };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const server = await serve();
+const b = await browser();
+try {
+  const { page, context } = b;
+  await context.addInitScript(watchDrawing);
+
+  // The bytes as Chromium received them (it asks for brotli; the server has the copies).
+  const sent = [];
+  page.on('requestfinished', async (request) => {
+    const sizes = await request.sizes();
+    const response = await request.response();
+    sent.push({ url: new URL(request.url()).pathname, bytes: sizes.responseBodySize,
+      encoding: (await response.allHeaders())['content-encoding'] || 'none' });
+  });
+
+  const firstFrame = [];
+  for (let i = 0; i < loads; i++) {
+    sent.length = 0;
+    await openGame(page, server.url);
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => window.drawTimes.length > 0, null, { timeout: 30000 });
+    firstFrame.push(await page.evaluate(() => window.drawTimes[0] - window.inputTimes[0]));
+  }
+  await sleep(500);
+  const total = sent.reduce((sum, s) => sum + s.bytes, 0);
+  console.log('Sent to the browser:', sent.map((s) => `${s.url} ${(s.bytes / 1024).toFixed(0)} KB (${s.encoding})`).join(', '),
+    `= ${(total / 1024 / 1024).toFixed(2)} MB`);
+  console.log(`First title frame after the click, ${loads} loads: median ${median(firstFrame).toFixed(0)} ms,`,
+    `at most ${Math.max(...firstFrame).toFixed(0)} ms (${firstFrame.map((t) => t.toFixed(0)).join(', ')})`);
+
+  // Play: the tank stands, the cars drive.
+  await key(page, 'Enter');
+  await sleep(1000);
+  await page.evaluate(() => { window.drawTimes = []; });
+  await sleep(playSeconds * 1000);
+  const play = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 50);
+  console.log(`Playing frames: ${play.exact} of ${play.frames} lasted 50 ms (${(100 * play.share).toFixed(1)}%),`,
+    `${(100 * play.near).toFixed(1)}% within 2 ms;`,
+    'lengths in ms:', JSON.stringify(play.histogram));
+
+  await key(page, 'F3');
+  await sleep(1000);
+  await page.evaluate(() => { window.drawTimes = []; });
+  await sleep(playSeconds * 500);
+  const table = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 40);
+  console.log(`Best-times frames: ${table.exact} of ${table.frames} lasted 40 ms (${(100 * table.share).toFixed(1)}%),`,
+    `${(100 * table.near).toFixed(1)}% within 2 ms;`,
+    'lengths in ms:', JSON.stringify(table.histogram));
+} finally {
+  await b.close();
+  server.stop();
+}

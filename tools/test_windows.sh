@@ -1,0 +1,25 @@
+#!/bin/sh
+# The Windows part of the tests: installs what is missing, builds SDL2 and GoogleTest for
+# Windows once (cached), cross-builds the game and its tests with mingw-w64 and runs them
+# under wine: the unit tests that need no POSIX system, and the executable itself played
+# in an X server of its own (tests/e2e/windows.sh).
+set -e
+cd "$(dirname "$0")/.."
+sh tools/deps.sh windows
+sdl=$(sh tools/sdl2_build.sh windows)
+gtest=$(sh tools/gtest_build.sh windows)
+build=build/windows
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DSDL2_DIR="$sdl/lib/cmake/SDL2" -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+# The build's own wine prefix (cmake/windows.cmake), with its server kept running for the
+# whole run, so that each of the many wine starts is quicker; ended with the run.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+mkdir -p "$WINEPREFIX"
+wineserver -p
+trap 'wineserver -k' EXIT
+# Makes the prefix the first time, and starts wine's services, which inherit the output of
+# the session's first program: here a file, never a pipe that CTest reads a test from.
+wineboot -i >"$build/wineboot.log" 2>&1
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j2
