@@ -7,6 +7,7 @@
 // the same passes run on the same input and the same clock readings and so play the same game.
 #include "app/replays.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -147,6 +148,18 @@ struct Outcome {
   char why[200] = "";    // why it did not play as recorded
 };
 
+// Keys held as the replay began (the one that started it): their own repeats, even when the
+// system sends them as fresh presses, do not stop it; a press after they went up does.
+static std::vector<int32_t> heldAtStart;
+
+static void noteHeldKeys() {
+  InputStart now;
+  Input_getStart(&now);
+  heldAtStart.clear();
+  for (int dik = 0; dik < 256; dik++)
+    if ((now.keysHeld[dik / 8] >> (dik % 8)) & 1) heldAtStart.push_back(Input_positionOf((uint8_t)dik));
+}
+
 // The player's devices while a replay plays: true when a key (not a modifier alone), a mouse
 // button or a controller button went down, or the window closed. Other events are kept, to be
 // handed on once the replay is over.
@@ -155,10 +168,13 @@ static bool playerInterrupts(std::vector<InEvent>* kept) {
   bool stop = false;
   while (In_poll(&e)) {
     const bool modifier = e.type == IN_KEY && e.code >= 224 && e.code <= 231;
+    const auto held = std::find(heldAtStart.begin(), heldAtStart.end(), e.code);
+    const bool stillHeld = e.type == IN_KEY && held != heldAtStart.end();
+    if (stillHeld && !e.down) heldAtStart.erase(held);
     if (e.type == IN_CLOSE) {
       quitRequested = 1;
       stop = true;
-    } else if (e.down && !e.repeat && !modifier &&
+    } else if (e.down && !e.repeat && !modifier && !stillHeld &&
                (e.type == IN_KEY || e.type == IN_MOUSE_BUTTON || e.type == IN_PAD_BUTTON)) {
       stop = true;
     } else if (e.type != IN_MOUSE_MOTION) {
@@ -237,6 +253,7 @@ static bool watch(const Tape& tape, const char* name) {
   keepWorld(&world);
   std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, name);
   watching = true;
+  noteHeldKeys();
   std::vector<InEvent> kept;
   const Outcome out = runTape(tape, true, &kept);
   // The last picture stays a moment, as the game's end does; any key goes on.
