@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
 #include "game/clock.h"
@@ -18,6 +19,7 @@
 #include "platform/session.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
+#include "replays/tape.h"
 #include "sound/sound.h"
 
 int32_t gameState = Title;
@@ -32,11 +34,16 @@ int32_t startupComplete = 0;
 // Either moment sees it between two changes (no display call happens inside one), as an
 // orderly quit would.
 static int32_t bestTimesSaved = 0;
+// A run that only plays a replay keeps the best-times file as it is and ends without the end
+// picture.
+static bool replayOnly = false;
 static void saveBestTimes() {
-  if (!startupComplete || bestTimesSaved) return;
+  if (!startupComplete || bestTimesSaved || replayOnly) return;
   bestTimesSaved = 1;
-  TopTimeList_save();
+  Replays_save();
 }
+
+void Game_replayOnly(bool on) { replayOnly = on; }
 
 // The window procedure: a closed window ends the loop after the next pass.
 static void Window_closed() { quitRequested = 1; }
@@ -86,10 +93,11 @@ static void setPaused(bool on) {
 // one (drawn and waited for here).
 static bool pausePass(uint32_t t0) {
   if (input.pause) pausedByKey = !pausedByKey;
-  setPaused(pausedByKey || In_away());
+  setPaused(pausedByKey || Replay_away(In_away()));
   if (!paused) return false;
   if (input.quit) gameState = Quit;
   Text_bitmap("PAUSE", 340, 277, 1, backBuffer);
+  Replays_drawLabel(backBuffer);
   Display_flip();
   Game_waitSince(t0, 50);
   return true;
@@ -125,6 +133,7 @@ static void passPlaying() {
     std::snprintf(text, sizeof text, "FRAMERATE : %.2f", frameRate);
     Text_pixel(47, 591, 0, backBuffer, text);
   }
+  Replays_drawLabel(backBuffer);
   Display_flip();
   Sound_loop(soundMusic, 0, 0, 1);
 
@@ -155,9 +164,11 @@ static void passBestTimes() {
   TopTimeList_show(backBuffer);
   // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
   // a power cut, SIGKILL) can lose it; the save at quit has it already.
-  if (typing && !entryOpen() && startupComplete) TopTimeList_save();
+  if (typing && !entryOpen() && startupComplete && !replayOnly) Replays_save();
+  Replays_drawTable(backBuffer);
   Display_flip();
   Input_update();
+  Replays_tableInput();
   if (input.restart) gameState = Restart;
   if (input.quit) gameState = Quit;
   Game_waitSince(t0, 40);
@@ -178,6 +189,7 @@ static void passRestart() {
 }
 
 void Game_pass() {
+  const int32_t before = gameState;
   switch (gameState) {
     case Title: passTitle(); break;
     case Playing: passPlaying(); break;
@@ -188,6 +200,12 @@ void Game_pass() {
       break;
     default: break;
   }
+  Replays_afterPass(before);
+}
+
+void Game_endPause() {
+  pausedByKey = false;
+  setPaused(false);
 }
 
 int Game_startup(void* instance) {
@@ -225,10 +243,11 @@ int Game_shutdown() {
   pausedByKey = false;
   setPaused(false);
   saveBestTimes();
+  Replays_forget();
   // The end picture stays up to seven seconds; the window keeps answering meanwhile,
   // and a key, a click, a gamepad button or another close ends it early. A start that
   // failed before anything could be shown, or a quit asked by a signal, ends without it.
-  if (primarySurface && !Session_signalled()) {
+  if (primarySurface && !Session_signalled() && !replayOnly) {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
     Input_anyPress();  // what was pressed before the picture showed does not end it

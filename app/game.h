@@ -25,6 +25,10 @@ int Game_shutdown();
 // not even the event queue came up). Game_close shuts the game and SDL down.
 int Game_open(void* instance);
 void Game_close();
+// The pause ends, whoever made it (a replay that was stopped while paused).
+void Game_endPause();
+// This run only plays a replay: the best-times file stays as it is, no end picture shows.
+void Game_replayOnly(bool on);
 // Handles every waiting window event (the window procedure sets quitRequested on close).
 void Game_handleMessages();
 // One pass of the current state.

@@ -2,25 +2,46 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "app/game.h"
+#include "app/replays.h"
 #include "platform/session.h"
 #include "platform/sys.h"
 
 static void usage(std::FILE* to) {
   std::fputs(
-      "Usage: walzenritt [--use-data-dir]\n"
-      "  --use-data-dir  keep the best times in $XDG_DATA_HOME/walzenritt\n"
-      "                  (~/.local/share/walzenritt) instead of the current directory\n"
-      "  --help          show this help\n"
-      "  --version       show the version\n",
+      "Usage: walzenritt [--use-data-dir] [--play FILE | --verify FILE | --export-replay N DIR]\n"
+      "  --use-data-dir        keep the best times in $XDG_DATA_HOME/walzenritt\n"
+      "                        (~/.local/share/walzenritt) instead of the current directory\n"
+      "  --play FILE           play a replay file in the window, then quit\n"
+      "  --verify FILE         re-run a replay file without window or sound and tell whether\n"
+      "                        it reaches its recorded time (exit code 0 only then)\n"
+      "  --export-replay N DIR copy the replay of best time N (1-5) into DIR as one file\n"
+      "  --help                show this help\n"
+      "  --version             show the version\n",
       to);
 }
 
 int main(int argc, char** argv) {
   bool dataDir = false;
+  const char* play = nullptr;
+  const char* verify = nullptr;
+  const char* exportRow = nullptr;
+  const char* exportTo = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--use-data-dir") == 0) {
       dataDir = true;
+    } else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
+      play = argv[++i];
+    } else if (std::strcmp(argv[i], "--verify") == 0 && i + 1 < argc) {
+      verify = argv[++i];
+    } else if (std::strcmp(argv[i], "--export-replay") == 0 && i + 2 < argc) {
+      exportRow = argv[++i];
+      exportTo = argv[++i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
@@ -33,6 +54,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if ((play != nullptr) + (verify != nullptr) + (exportRow != nullptr) > 1) {
+    std::fprintf(stderr, "walzenritt: --play, --verify and --export-replay go one at a time\n");
+    return 2;
+  }
+  // A replay file is named from where the program started, before any change of folder.
+  if (play) return Replays_playFile(play);
+  if (verify) return Replays_verifyFile(verify);
+  std::string exportFolder;
+  if (exportTo) {
+    std::error_code error;
+    exportFolder = std::filesystem::absolute(exportTo, error).string();
+    if (error) exportFolder = exportTo;
+  }
   if (dataDir) {
     char why[512];
     if (!Sys_enterDataFolder(why, sizeof why)) {
@@ -41,6 +75,15 @@ int main(int argc, char** argv) {
       Sys_message(text);
       return 1;
     }
+  }
+  if (exportRow) {
+    char* end = nullptr;
+    const long row = std::strtol(exportRow, &end, 10);
+    if (!*exportRow || *end) {
+      std::fprintf(stderr, "walzenritt: '%s' is no row number (1 to 5)\n", exportRow);
+      return 2;
+    }
+    return Replays_export((int)row, exportFolder.c_str());
   }
   // One game on a desktop; in a browser page, a game each time the player asks for one.
   int result = 0;

@@ -12,3 +12,9 @@ void Clock_hold(bool on);
 bool Clock_held();
 // Forgets every held span: the clock reads the tick count again (start of a run).
 void Clock_reset();
+
+// A replay owns the clock: `source` gives every reading in place of the tick count (null: the
+// tick count again), and `tap` sees every reading made (null: none). While a source is set the
+// clock is not held or started: the readings it gives have every pause in them already.
+void Clock_setSource(uint32_t (*source)());
+void Clock_setTap(void (*tap)(uint32_t reading));

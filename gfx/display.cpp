@@ -149,8 +149,12 @@ int Display_setClipList(const Rect* rectangles, int count) {
   return 1;
 }
 
+// Headless: nothing is drawn or shown from now on (a replay verified without a window).
+static bool shown = true;
+void Display_setHeadless(bool on) { shown = !on; }
+
 int Display_flip() {
-  if (!primarySurface || !backBuffer) return 1;
+  if (!primarySurface || !backBuffer || !shown) return 1;
   // The drawn page becomes the shown one; the next frame is drawn over it in full.
   Vid_copyRect(primarySurface, nullptr, backBuffer, nullptr, false);
   Vid_present(primarySurface);
@@ -158,6 +162,7 @@ int Display_flip() {
 }
 
 int Puffer_leeren(Surface* surface, uint32_t colour) {
+  if (!shown) return 1;
   if (Surface_fillValue(surface, (uint16_t)(colour & 0xFF)) != VID_OK) {
     Sys_message("DDraw Fehler: Puffer_leeren()");
     return 0;
@@ -223,6 +228,7 @@ int32_t Surface_setColourKey(Surface* surface, uint32_t rgb) {
 
 int32_t Surface_blit(Surface* target, const Rect* targetRect, Surface* source,
                      const Rect* sourceRect, int keyed) {
+  if (!shown) return 0;
   const int32_t result = Vid_copyRect(target, targetRect, source, sourceRect, keyed != 0);
   // The shown page is on screen at once (title and end pictures).
   if (result == VID_OK && target == primarySurface) Vid_present(primarySurface);

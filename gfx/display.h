@@ -30,6 +30,10 @@ enum : int32_t { E_FAIL = (int32_t)0x80004005 };
 int xxxDDraw_init(int bitsPerPixel);
 int Display_setClipList(const Rect* rectangles, int count);
 int Display_flip();
+// Headless (after start-up): no copy, fill or flip draws anything and every one succeeds, so
+// the game plays as it does on screen without the cost of its pictures (a replay verified
+// without a window; nothing the game decides reads a picture drawn in play).
+void Display_setHeadless(bool on);
 int Puffer_leeren(Surface* surface, uint32_t colour);  // fills with colour AND 0xFF
 void Display_release();
 

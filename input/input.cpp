@@ -19,7 +19,7 @@ static bool inputObject = false, keyboardDevice = false, mouseDevice = false;
 static constexpr int letterKey(char c) { return 4 + (c - 'A'); }
 enum { POS_RETURN = 40, POS_ESCAPE = 41, POS_BACKSPACE = 42, POS_SPACE = 44, POS_F2 = 59,
        POS_F3 = 60, POS_PAUSE = 72, POS_RIGHT = 79, POS_LEFT = 80, POS_DOWN = 81, POS_UP = 82,
-       POS_KEYPAD_ENTER = 88, POS_COUNT = 512 };
+       POS_KEYPAD_ENTER = 88, POS_DIGIT_1 = 30, POS_COUNT = 512 };
 
 // Every key the game reads: its old code and its place on the keyboard. The keypad's
 // arrows and Enter are no keys of the game.
@@ -40,6 +40,8 @@ static const struct {
     {DIK_L, letterKey('L')},  {DIK_Z, letterKey('Z')},   {DIK_X, letterKey('X')},
     {DIK_C, letterKey('C')},  {DIK_V, letterKey('V')},   {DIK_B, letterKey('B')},
     {DIK_N, letterKey('N')},  {DIK_M, letterKey('M')},
+    {DIK_1, POS_DIGIT_1},     {DIK_2, POS_DIGIT_1 + 1},  {DIK_3, POS_DIGIT_1 + 2},
+    {DIK_4, POS_DIGIT_1 + 3}, {DIK_5, POS_DIGIT_1 + 4},
 };
 
 // What the keys do in the game; they stay on their positions whatever the layout.
@@ -50,7 +52,8 @@ static const struct {
     {DIK_UP, ACT_FORWARD}, {DIK_DOWN, ACT_BACKWARD}, {DIK_LEFT, ACT_TURN_LEFT},
     {DIK_RIGHT, ACT_TURN_RIGHT}, {DIK_SPACE, ACT_FIRE}, {DIK_PAUSE, ACT_PAUSE},
     {DIK_P, ACT_PAUSE}, {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_F2, ACT_RESTART},
-    {DIK_F3, ACT_GIVE_UP},
+    {DIK_F3, ACT_GIVE_UP}, {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
+    {DIK_4, ACT_REPLAY_4}, {DIK_5, ACT_REPLAY_5},
 };
 
 int Input_positionOf(uint8_t dik) {
@@ -72,6 +75,7 @@ uint8_t Input_dikAt(int position) {
 enum : uint32_t {
   CTL_UP = 1u << 0, CTL_DOWN = 1u << 1, CTL_LEFT = 1u << 2, CTL_RIGHT = 1u << 3, CTL_A = 1u << 4,
   CTL_B = 1u << 5, CTL_Y = 1u << 6, CTL_START = 1u << 7, CTL_BACK = 1u << 8, CTL_FIRE = 1u << 9,
+  CTL_X = 1u << 10,
 };
 // A stick counts as pushed past a quarter of its way; a trigger past an eighth.
 enum { STICK_DEAD_ZONE = 8192, TRIGGER_DEAD_ZONE = 4096 };
@@ -87,6 +91,7 @@ static const struct {
     {CTL_START, ACT_START},       {CTL_START, ACT_PAUSE},       {CTL_Y, ACT_RESTART},
     {CTL_UP, ACT_LETTER_UP},      {CTL_DOWN, ACT_LETTER_DOWN},  {CTL_A, ACT_LETTER_NEXT},
     {CTL_RIGHT, ACT_LETTER_NEXT}, {CTL_B, ACT_LETTER_DELETE},   {CTL_START, ACT_LETTER_DONE},
+    {CTL_X, ACT_REPLAY_PICK},
 };
 
 static uint32_t controlsOf(const PadRaw& p) {
@@ -96,7 +101,7 @@ static uint32_t controlsOf(const PadRaw& p) {
   } kButtons[] = {
       {PADB_DPAD_UP, CTL_UP}, {PADB_DPAD_DOWN, CTL_DOWN}, {PADB_DPAD_LEFT, CTL_LEFT},
       {PADB_DPAD_RIGHT, CTL_RIGHT}, {PADB_A, CTL_A | CTL_FIRE}, {PADB_B, CTL_B},
-      {PADB_Y, CTL_Y}, {PADB_START, CTL_START}, {PADB_BACK, CTL_BACK},
+      {PADB_Y, CTL_Y}, {PADB_START, CTL_START}, {PADB_BACK, CTL_BACK}, {PADB_X, CTL_X},
   };
   uint32_t bits = 0;
   for (const auto& b : kButtons)
@@ -120,6 +125,14 @@ static uint32_t padDown;  // controls that went down on any controller since the
 static int32_t motionX, motionY;
 static bool returnSwallowed = false;  // the Return of Alt+Enter is held; its up goes too
 static bool anyPress = false;
+static bool focused = true;  // the window has the keyboard, as the last focus event told
+
+// What sees the devices' events as they are handed on (a recording), and whether the events
+// come from a recording (then they change nothing outside the input: no window switch, no
+// controller read).
+static void (*eventTap)(const InEvent&) = nullptr;
+static void (*padTap)(int slot, const PadRaw&) = nullptr;
+static bool fromRecording = false;
 
 // The typing keys: what each key held types (fixed when it went down) and the number of
 // its press; the presses since, oldest first, for the name entry.
@@ -184,7 +197,7 @@ static void keyEvent(const InEvent& e) {
   const bool isReturn = e.code == POS_RETURN || e.code == POS_KEYPAD_ENTER;
   if (isReturn && e.down && e.alt && !e.repeat) {
     returnSwallowed = true;
-    Vid_toggleFullscreen();
+    if (!fromRecording) Vid_toggleFullscreen();
     return;
   }
   if (isReturn && returnSwallowed) {
@@ -257,10 +270,11 @@ static void handle(const InEvent& e) {
     case IN_FOCUS:
       // Nothing is held while another window has the keyboard; when the focus comes back,
       // the controllers count with what they hold, pressing nothing.
+      focused = e.down;
       forgetHeld(true);
       for (int i = 0; i < PAD_SLOTS; i++) {
-        if (e.down) Pad_raw(i, &pads[i]);
-        else pads[i] = PadRaw{};
+        pads[i] = PadRaw{};
+        if (e.down && !fromRecording) Pad_raw(i, &pads[i]);
       }
       break;
   }
@@ -270,11 +284,36 @@ bool Input_pump() {
   bool closed = false;
   InEvent e;
   while (In_poll(&e)) {
-    if (e.type == IN_CLOSE) closed = true;
-    else handle(e);
+    if (e.type == IN_CLOSE) {
+      closed = true;
+      continue;
+    }
+    handle(e);
+    if (eventTap) eventTap(e);
+    // What the controllers held as the focus came back is part of what was handed on.
+    if (padTap && e.type == IN_FOCUS && e.down)
+      for (int i = 0; i < PAD_SLOTS; i++) padTap(i, pads[i]);
   }
   return closed;
 }
+
+void Input_setTap(void (*event)(const InEvent&), void (*pad)(int slot, const PadRaw&)) {
+  eventTap = event;
+  padTap = pad;
+}
+
+void Input_feed(const InEvent& e) {
+  if (e.type == IN_CLOSE) return;
+  fromRecording = true;
+  handle(e);
+  fromRecording = false;
+}
+
+void Input_feedPad(int slot, const PadRaw& raw) {
+  if (slot >= 0 && slot < PAD_SLOTS) pads[slot] = raw;
+}
+
+bool Input_focused() { return focused; }
 
 bool Input_anyPress() {
   const bool any = anyPress;
@@ -307,7 +346,6 @@ int Keyboard_read() {
     Sys_message("DInput Fehler KB: InvalidParam()");
     return 0;
   }
-  const bool focused = In_focused();
   auto held = [&](uint8_t dik) { return focused && ((keyHeld[dik] | keyDown[dik]) & 0x80) != 0; };
   for (const auto& k : kKeyActions) {
     if (held(k.dik)) input.held[k.action] = 1;
@@ -327,7 +365,6 @@ int Keyboard_read() {
 
 int Mouse_read() {
   if (!mouseDevice) return 0;
-  const bool focused = In_focused();
   if (focused) {
     input.mouseX += motionX;
     input.mouseY += motionY;
@@ -349,7 +386,7 @@ int Mouse_read() {
 
 static void readPads() {
   input.aimX = input.aimY = 0;
-  if (!In_focused()) {
+  if (!focused) {
     padDown = 0;
     return;
   }
@@ -458,6 +495,82 @@ bool Input_repeats(Action a, uint32_t now) {
   return true;
 }
 
+// ---------------------------------------------------------------- a game's start, put back
+
+void Input_getStart(InputStart* start) {
+  *start = InputStart{};
+  for (int k = 0; k < 256; k++) {
+    if (keyHeld[k]) start->keysHeld[k / 8] |= (uint8_t)(1u << (k % 8));
+    if (keyDown[k]) start->keysDown[k / 8] |= (uint8_t)(1u << (k % 8));
+  }
+  for (int b = 0; b < 2; b++) {
+    if (buttonHeld[b]) start->buttonsHeld |= (uint8_t)(1u << b);
+    if (buttonDown[b]) start->buttonsDown |= (uint8_t)(1u << b);
+  }
+  for (int i = 0; i < PAD_SLOTS; i++) start->pads[i] = pads[i];
+  start->padDown = padDown;
+  start->motionX = motionX;
+  start->motionY = motionY;
+  start->mouseX = input.mouseX;
+  start->mouseY = input.mouseY;
+  start->returnSwallowed = returnSwallowed;
+  start->focused = focused;
+}
+
+void Input_setStart(const InputStart& start) {
+  Input_clearAll();
+  pressesQueued = 0;
+  typedLast = 0;
+  typedLastPress = 0;
+  for (bool& armed : repeatArmed) armed = false;
+  for (int k = 0; k < 256; k++) {
+    keyHeld[k] = (start.keysHeld[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
+    keyDown[k] = (start.keysDown[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
+  }
+  for (int b = 0; b < 2; b++) {
+    buttonHeld[b] = (start.buttonsHeld >> b) & 1 ? 0x80 : 0;
+    buttonDown[b] = (start.buttonsDown >> b) & 1 ? 0x80 : 0;
+  }
+  for (int i = 0; i < PAD_SLOTS; i++) pads[i] = start.pads[i];
+  padDown = start.padDown;
+  motionX = start.motionX;
+  motionY = start.motionY;
+  input = InputState{};
+  input.mouseX = start.mouseX;
+  input.mouseY = start.mouseY;
+  returnSwallowed = start.returnSwallowed;
+  focused = start.focused;
+}
+
+// Every part of the input's memory, named once.
+#define INPUT_MEMORY(X)                                                                         \
+  X(keyHeld) X(keyDown) X(buttonHeld) X(buttonDown) X(pads) X(padDown) X(motionX) X(motionY)   \
+  X(returnSwallowed) X(anyPress) X(focused) X(positionTypes) X(positionPress) X(typingPresses) \
+  X(pressesPolled) X(pressesBeforeEntry) X(typingDown) X(pressQueue) X(pressesQueued)          \
+  X(typedLast) X(typedLastPress) X(typedLastTime) X(repeatArmed) X(repeatTime) X(input)
+
+struct InputMemory {
+#define FIELD(name) decltype(::name) saved_##name;
+  INPUT_MEMORY(FIELD)
+#undef FIELD
+};
+
+InputMemory* Input_remember() {
+  InputMemory* m = new InputMemory;
+#define SAVE(name) std::memcpy(&m->saved_##name, &name, sizeof name);
+  INPUT_MEMORY(SAVE)
+#undef SAVE
+  return m;
+}
+
+void Input_putBack(InputMemory* m) {
+  if (!m) return;
+#define LOAD(name) std::memcpy(&name, &m->saved_##name, sizeof name);
+  INPUT_MEMORY(LOAD)
+#undef LOAD
+  delete m;
+}
+
 // ---------------------------------------------------------------- tests and tools
 
 void Input_injectKey(uint8_t dik, bool down) {
@@ -505,6 +618,7 @@ void Input_release() {
     mouseDevice = false;
   }
   Input_clearAll();
+  focused = true;
   typingPresses = pressesPolled = pressesBeforeEntry = 0;
   typedLast = 0;
   typedLastPress = 0;

@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "gfx/display.h"
+#include "platform/in.h"
+#include "platform/pad.h"
 
 // Old keyboard codes, the names of the key positions the game reads (a US keyboard's).
 enum : uint8_t {
-  DIK_ESCAPE = 0x01, DIK_BACK = 0x0E, DIK_Q = 0x10, DIK_W = 0x11, DIK_E = 0x12, DIK_R = 0x13,
+  DIK_ESCAPE = 0x01, DIK_1 = 0x02, DIK_2 = 0x03, DIK_3 = 0x04, DIK_4 = 0x05, DIK_5 = 0x06, DIK_BACK = 0x0E, DIK_Q = 0x10, DIK_W = 0x11, DIK_E = 0x12, DIK_R = 0x13,
   DIK_T = 0x14, DIK_Y = 0x15, DIK_U = 0x16, DIK_I = 0x17, DIK_O = 0x18, DIK_P = 0x19,
   DIK_RETURN = 0x1C, DIK_A = 0x1E, DIK_S = 0x1F, DIK_D = 0x20, DIK_F = 0x21, DIK_G = 0x22,
   DIK_H = 0x23, DIK_J = 0x24, DIK_K = 0x25, DIK_L = 0x26, DIK_Z = 0x2C, DIK_X = 0x2D,
@@ -22,6 +24,9 @@ enum Action : uint8_t {
   // A controller's name entry: the letter under the cursor up or down, take it and move
   // on, delete the last, finish.
   ACT_LETTER_UP, ACT_LETTER_DOWN, ACT_LETTER_NEXT, ACT_LETTER_DELETE, ACT_LETTER_DONE,
+  // The best-times screen: the keys 1 to 5 watch that row's replay; a controller's X picks
+  // a row to watch (up and down choose it).
+  ACT_REPLAY_1, ACT_REPLAY_2, ACT_REPLAY_3, ACT_REPLAY_4, ACT_REPLAY_5, ACT_REPLAY_PICK,
   // The typing keys, by what they type: A to Z, the space, Return, Backspace.
   ACT_TYPE_A, ACT_TYPE_Z = ACT_TYPE_A + 25, ACT_TYPE_SPACE, ACT_TYPE_RETURN, ACT_TYPE_BACKSPACE,
   ACT_COUNT
@@ -71,6 +76,37 @@ uint8_t Input_typed(uint32_t now);
 // An action pressed in this pass, or held on since such a press with more than 200 ms
 // since it last counted: the repeat of a controller's letter choice.
 bool Input_repeats(Action a, uint32_t now);
+
+// The devices' events as Input_pump hands them on, for a recording: `event` sees each one
+// (a close excepted) after the input took it, `pad` what each controller slot held when the
+// focus came back (read from the controllers, not told by an event). Null: nobody sees them.
+void Input_setTap(void (*event)(const InEvent&), void (*pad)(int slot, const PadRaw&));
+// A recorded event or controller state taken as the devices' own (a replay); nothing outside
+// the input changes (no switch of the window, no controller read).
+void Input_feed(const InEvent& e);
+void Input_feedPad(int slot, const PadRaw& raw);
+// The window has the keyboard, as the focus events handed on tell.
+bool Input_focused();
+
+// What the input holds between two passes that a game goes on from: keys and buttons held
+// and pressed since the last pass, the controllers, mouse motion not yet read, the pointer
+// and the focus. A replay starts its game from it.
+struct InputStart {
+  uint8_t keysHeld[32], keysDown[32];  // a bit per old key code
+  uint8_t buttonsHeld, buttonsDown;    // bit 0 the left button, bit 1 the right
+  PadRaw pads[PAD_SLOTS];
+  uint32_t padDown;
+  int32_t motionX, motionY, mouseX, mouseY;
+  bool returnSwallowed, focused;
+};
+void Input_getStart(InputStart* start);
+// Puts the input into that state, nothing typed or pressed besides.
+void Input_setStart(const InputStart& start);
+// Everything the input remembers, typing included, to be put back after a replay was watched
+// (Input_putBack frees it).
+struct InputMemory;
+InputMemory* Input_remember();
+void Input_putBack(InputMemory* memory);
 
 // Tests and tools press keys by their old codes, as a US keyboard types them, move the
 // mouse and press its buttons; Input_clearAll lets go of everything.

@@ -43,6 +43,13 @@ int File_close(FileHandle* file);
 int File_create(const char* path, const void* bytes, size_t size);
 // Removes File_create's temporary files beside `path` (left by a kill) older than a minute.
 void File_removeStale(const char* path);
+// Makes the folder `path` (one level). 0 also when it is there already as a folder of this user
+// (not a link); FILE_ERROR_EXISTS when something else has its name.
+int File_makeFolder(const char* path);
+// Calls `each` with the name of every entry of the folder (not "." or "..").
+int File_list(const char* folder, void (*each)(const char* name, void* context), void* context);
+// Removes the file `path` (a link itself, never what it leads to; never a folder).
+int File_remove(const char* path);
 // Hands saved files to lasting storage after a save (the browser's); nothing where files last.
 void File_afterSave();
 // The reason an error code stands for, as the system words it.

@@ -284,6 +284,32 @@ void File_removeStale(const char* path) {
   ::closedir(dir);
 }
 
+int File_makeFolder(const char* path) {
+  if (::mkdir(path, 0777) == 0) {
+    syncFolder(folderOf(path));
+    return 0;
+  }
+  if (errno != EEXIST) return errno;
+  struct stat st;
+  if (::lstat(path, &st) != 0) return fromErrno(errno);
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? 0 : FILE_ERROR_EXISTS;
+}
+
+int File_list(const char* folder, void (*each)(const char* name, void* context), void* context) {
+  DIR* dir = ::opendir(folder);
+  if (!dir) return fromErrno(errno);
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) each(e->d_name, context);
+  }
+  ::closedir(dir);
+  return 0;
+}
+
+int File_remove(const char* path) {
+  if (::unlink(path) != 0) return fromErrno(errno);
+  syncFolder(folderOf(path));
+  return 0;
+}
 
 const char* File_errorText(int error) {
   if (error == FILE_ERROR_MISSING) error = ENOENT;

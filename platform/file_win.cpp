@@ -354,6 +354,38 @@ void File_removeStale(const char* path) {
   FindClose(search);
 }
 
+int File_makeFolder(const char* path) {
+  const std::wstring name = wide(path);
+  if (CreateDirectoryW(name.c_str(), nullptr)) return 0;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS) return fromError(error);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return FILE_ERROR_EXISTS;
+  const HANDLE handle = openToLook(name, false);
+  if (handle == INVALID_HANDLE_VALUE) return lastError();
+  const bool mine = isMine(handle);
+  CloseHandle(handle);
+  return mine ? 0 : FILE_ERROR_EXISTS;
+}
+
+int File_list(const char* folder, void (*each)(const char* name, void* context), void* context) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((wide(folder) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return lastError();
+  do {
+    char name[MAX_PATH * 4];
+    if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0) continue;
+    if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr))
+      each(name, context);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return 0;
+}
+
+int File_remove(const char* path) { return DeleteFileW(wide(path).c_str()) ? 0 : lastError(); }
+
 const char* File_errorText(int error) {
   static char text[256];
   DWORD code = (DWORD)error;

@@ -80,6 +80,12 @@ void Sys_debug(const char* text) {
 }
 void Sys_setDebugHook(void (*hook)(const char*)) { debugHook = hook; }
 
+void Sys_headless() {
+  SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+}
+
 void Sys_setClock(uint32_t (*clock)()) { clockHook = clock; }
 void Sys_setSleep(void (*sleeper)(uint32_t)) { sleepHook = sleeper; }
 void Sys_setNap(void (*yielder)()) { napHook = yielder; }

@@ -29,6 +29,10 @@ void Sys_debug(const char* text);
 // `why`, when it cannot.
 bool Sys_enterDataFolder(char* why, int whySize);
 
+// The run shows nothing and sounds nothing: SDL's dummy video and audio drivers and its
+// software renderer (a replay verified without a window). Before Sys_open.
+void Sys_headless();
+
 // Tests own the clock, the sleep and the message boxes through these hooks.
 // Passing null restores the real one.
 void Sys_setClock(uint32_t (*clock)());

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ namespace replay {
 static uint32_t now;
 static uint64_t traceHash;
 static int typed;  // steps of the name entry done
+static std::vector<uint8_t> heldKeys;  // what stepThroughDevices holds
+static uint8_t heldButtons;
 static void sleepFor(uint32_t ms) { now += ms; }
 static uint32_t clockNow() { return now; }
 static void quietMessage(const char* text) { std::fprintf(stderr, "message: %s\n", text); }
@@ -35,6 +38,8 @@ bool start() {
   now = 1000000;
   traceHash = 1469598103934665603ull;
   typed = 0;
+  heldKeys.clear();
+  heldButtons = 0;
   Sys_setClock(clockNow);
   Sys_setSleep(sleepFor);
   Sys_setMessageHook(quietMessage);
@@ -58,6 +63,82 @@ void step(const PassInput& in) {
   const bool playing = gameState == Playing;
   Game_pass();
   if (playing) traceFrame();
+}
+
+static void pushKey(uint8_t dik, bool down) {
+  InEvent e{};
+  e.type = IN_KEY;
+  e.code = Input_positionOf(dik);
+  e.down = down;
+  if (e.code >= 4 && e.code <= 29) e.symbol = 'a' + (e.code - 4);  // a US layout's letters
+  In_push(e);
+}
+
+void stepThroughDevices(const PassInput& in) {
+  auto holds = [](const std::vector<uint8_t>& keys, uint8_t k) {
+    return std::find(keys.begin(), keys.end(), k) != keys.end();
+  };
+  for (uint8_t k : heldKeys)
+    if (!holds(in.keys, k)) pushKey(k, false);
+  for (uint8_t k : in.keys)
+    if (!holds(heldKeys, k)) pushKey(k, true);
+  heldKeys = in.keys;
+  for (int b = 0; b < 2; b++) {
+    if (!(((heldButtons ^ in.buttons) >> b) & 1)) continue;
+    InEvent e{};
+    e.type = IN_MOUSE_BUTTON;
+    e.code = b;
+    e.down = (in.buttons >> b) & 1;
+    In_push(e);
+  }
+  heldButtons = in.buttons;
+  if (in.dx || in.dy) {
+    InEvent e{};
+    e.type = IN_MOUSE_MOTION;
+    e.dx = in.dx;
+    e.dy = in.dy;
+    In_push(e);
+  }
+  Game_handleMessages();
+  const bool playing = gameState == Playing;
+  Game_pass();
+  if (playing) traceFrame();
+}
+
+void playThroughDevices(const Plan& plan) {
+  std::vector<uint8_t> script;
+  for (char c : plan.name) {
+    script.push_back(c == ' ' ? (uint8_t)DIK_SPACE : Input_dikAt(4 + (c - 'A')));
+    script.push_back(0);
+  }
+  script.push_back(DIK_RETURN);
+  script.push_back(0);
+  script.insert(script.end(), plan.after.begin(), plan.after.end());
+  size_t next = 0;
+  int idle = 0, playPass = 0;
+  for (int pass = 0; pass < 200000 && !quitRequested && idle < 10; pass++) {
+    PassInput in;
+    if (gameState == BestTimes || gameState == Quit) {
+      const uint8_t k = next < script.size() ? script[next++] : 0;
+      if (k) in.keys.push_back(k);
+      if (next == script.size()) idle++;
+    } else if (gameState == Playing) {
+      const bool pausing = plan.pauseAt >= 0 && playPass >= plan.pauseAt &&
+                           playPass < plan.pauseAt + plan.pausePasses + 2;
+      if (pausing) {
+        // P down, held while paused, up, down again to go on.
+        const int k = playPass - plan.pauseAt;
+        if (k == 0 || k == plan.pausePasses + 1) in.keys.push_back(DIK_P);
+      } else if (playPass >= plan.idlePasses) {
+        in = botInput();
+      }
+      playPass++;
+    } else {
+      in = botInput();
+    }
+    stepThroughDevices(in);
+    if (plan.each && gameState == Playing) plan.each(playPass);
+  }
 }
 
 static void fold(int64_t v) {

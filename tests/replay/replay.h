@@ -35,6 +35,25 @@ void traceFrame();
 std::string format(const std::vector<PassInput>& passes);
 bool parse(const std::string& text, std::vector<PassInput>* passes);
 
+// The input of one pass as a keyboard and a mouse hand it on: a key goes down when it is first
+// held and up when it is let go; buttons likewise; motion as one event. Then one iteration of
+// the main loop. (step() sets the input table directly and is never recorded; this goes
+// through the devices' seam, as a player's input does.)
+void stepThroughDevices(const PassInput& in);
+
+// A whole game through the devices: the bot (after `idlePasses` passes of play doing nothing,
+// and pressing P for `pausePasses` passes from pass `pauseAt` of play), then `name` typed on
+// the best times and Return, then the keys of `after`, one a pass; stops once the program
+// quits or 10 passes after the last key. `each` runs after every pass, if given.
+struct Plan {
+  std::string name = "BOT";
+  std::vector<uint8_t> after;
+  int idlePasses = 0;
+  int pauseAt = -1, pausePasses = 0;
+  void (*each)(int playPass) = nullptr;
+};
+void playThroughDevices(const Plan& plan);
+
 // Plays the bot until the program quits (at most maxPasses), recording its input.
 // Returns false if it did not finish.
 bool recordGame(std::vector<PassInput>* passes, int maxPasses);

@@ -3,6 +3,11 @@
 //   walzenritt_replay record DIR   plays the bot, writes DIR/game.rec and DIR/game.summary
 //   walzenritt_replay check DIR    plays DIR/game.rec and compares the end with DIR/game.summary
 //   walzenritt_replay shots DIR OUT plays DIR/game.rec and saves pictures of the screens to OUT
+//   walzenritt_replay replayfile DIR OUT [IDLE [PAUSE_AT PASSES]]
+//                                   the bot plays a game through the devices' seam (after IDLE
+//                                   passes doing nothing; P pressed at pass PAUSE_AT of play for
+//                                   PASSES passes), names it BOT and quits; its best-times file
+//                                   and replays go to OUT, the paused picture to OUT/paused.bmp
 //   walzenritt_replay mix DIR OUT   plays DIR/game.rec through the real mixer offline and writes
 //                                   its levels (sound_levels.txt, .bmp) and the mix (mix.wav) to
 //                                   OUT; fails on a clipped sample or a peak above -1 dBFS
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,8 +148,38 @@ static bool writeFile(const std::string& path, const std::string& text) {
   return (bool)f;
 }
 
+// The picture in the middle of the recorded pause, for the end-to-end test to compare.
+static std::string pausedShot;
+static int pausedShotAt = -1;
+static void shootPaused(int playPass) {
+  if (playPass == pausedShotAt && !pausedShot.empty()) Surface_saveBmp(primarySurface, pausedShot.c_str());
+}
+
+// A bot game through the devices in the work folder, then its table and replays into `out`.
+static int recordReplay(const std::string& out, int idlePasses, int pauseAt, int pausePasses) {
+  if (!replay::start()) return 1;
+  replay::Plan plan;
+  plan.after = {DIK_ESCAPE};
+  plan.idlePasses = idlePasses;
+  plan.pauseAt = pauseAt;
+  plan.pausePasses = pausePasses;
+  pausedShot = out + "/paused.bmp";
+  pausedShotAt = pauseAt >= 0 ? pauseAt + pausePasses / 2 : -1;
+  plan.each = shootPaused;
+  replay::playThroughDevices(plan);
+  replay::stop();
+  std::printf("%s", replay::summary().c_str());
+  std::error_code error;
+  std::filesystem::copy("toptimelist.ttt", out + "/toptimelist.ttt",
+                        std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::copy("toptimelist.replays", out + "/toptimelist.replays",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                        error);
+  return error ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
+  if (argc < 3 || argc > 7) {
     std::fprintf(stderr, "usage: %s record|check DIR | shots DIR OUT\n", argv[0]);
     return 2;
   }
@@ -155,7 +191,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = full;
   std::string shotsDir;
-  if (argc == 4) {
+  if (argc >= 4) {
     if (!realpath(argv[3], full)) return 2;
     shotsDir = full;
   }
@@ -163,6 +199,17 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/walzenritt-replay-XXXXXX";
   const char* work = mkdtemp(tmpl);
   if (!work || chdir(work) != 0) return 2;
+  if (mode == "replayfile" && !shotsDir.empty()) {
+    const int idle = argc > 4 ? std::atoi(argv[4]) : 0;
+    const int pauseAt = argc > 5 ? std::atoi(argv[5]) : -1;
+    const int pausePasses = argc > 6 ? std::atoi(argv[6]) : 0;
+    const int rc = recordReplay(shotsDir, idle, pauseAt, pausePasses);
+    std::remove("toptimelist.ttt");
+    std::error_code error;
+    std::filesystem::remove_all("toptimelist.replays", error);
+    if (chdir("/") == 0) rmdir(work);
+    return rc;
+  }
   if (mode == "pausemix") {
     std::string rec;
     std::vector<replay::PassInput> passes;
@@ -227,6 +274,8 @@ int main(int argc, char** argv) {
   }
   replay::stop();
   std::remove("toptimelist.ttt");
+  std::error_code error;
+  std::filesystem::remove_all("toptimelist.replays", error);
   if (chdir("/") == 0) rmdir(work);
   return rc;
 }

@@ -1,0 +1,32 @@
+// replay_file.h -- a game's replay as a file of its own (docs/replay-format.md)
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "replays/tape.h"
+
+enum { REPLAY_FORMAT_VERSION = 1, REPLAY_NAME = 20, REPLAY_IDENTITY_MAX = 63 };
+// Larger files are no replays of this game (a tape is at most 16 MB).
+enum : size_t { REPLAY_FILE_MAX = 20u << 20 };
+
+// What a replay file tells besides the tape.
+struct ReplayHeader {
+  char identity[REPLAY_IDENTITY_MAX + 1];  // the build that recorded it, e.g. "walzenritt 1.1.0"
+  uint16_t rules;                          // GAME_RULES_VERSION of that build
+  char name[REPLAY_NAME];                  // the row's name, as the best-times file holds it
+  int64_t recordedAt;                      // when the game ended, seconds since 1970 (UTC)
+};
+
+// The identity of this build, as a replay records it.
+const char* Replay_identity();
+
+// The file's bytes for a finished game's tape.
+void ReplayFile_encode(const Tape& tape, const ReplayHeader& header, std::vector<uint8_t>* out);
+// Reads a replay file. False, with one clear reason in `why` ("is not a Walzenritt replay",
+// "is cut short", "is damaged or was changed", "was recorded under other rules of play", ...),
+// when the bytes are no whole, unchanged replay of a finished game this build can play.
+bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHeader* header,
+                       char* why, size_t whySize);
+// The check a file ends with, over its bytes before it (a test forges files with it).
+uint64_t ReplayFile_check(const uint8_t* bytes, size_t size);

@@ -1,0 +1,370 @@
+// tape.cpp -- recording a game at the seam of devices and input, and playing it back
+#include "replays/tape.h"
+
+#include <cstdio>
+
+#include "game/cars.h"
+#include "game/clock.h"
+#include "game/explosion.h"
+#include "game/hemp.h"
+#include "game/shells.h"
+#include "game/tank.h"
+
+// A tape holds at most this many bytes (hours of play); a longer game keeps no replay.
+enum : size_t { TAPE_MAX_BYTES = 16u << 20 };
+// What one pass may hold: far beyond what a 50 ms pass sees, small enough to be no danger.
+enum : uint32_t { PASS_MAX_READINGS = 4096, PASS_MAX_EVENTS = 65536 };
+enum : uint8_t { EVENT_DOWN = 0x10, EVENT_REPEAT = 0x20, EVENT_ALT = 0x40, EVENT_TYPE = 0x0F };
+
+// ---- the encoding: unsigned LEB128 numbers, signed ones zigzagged
+
+static void putNumber(std::vector<uint8_t>* out, uint32_t v) {
+  while (v >= 0x80) {
+    out->push_back((uint8_t)(v | 0x80));
+    v >>= 7;
+  }
+  out->push_back((uint8_t)v);
+}
+
+static void putSigned(std::vector<uint8_t>* out, int32_t v) {
+  putNumber(out, ((uint32_t)v << 1) ^ (uint32_t)(v >> 31));
+}
+
+struct Cursor {
+  const uint8_t* bytes;
+  size_t size, at;
+  bool bad;
+};
+
+static uint32_t getNumber(Cursor* c) {
+  uint32_t v = 0;
+  for (int shift = 0; shift < 35; shift += 7) {
+    if (c->at >= c->size) break;
+    const uint8_t b = c->bytes[c->at++];
+    if (shift == 28 && (b & 0xF0)) break;  // more than 32 bits
+    v |= (uint32_t)(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+  }
+  c->bad = true;
+  return 0;
+}
+
+static int32_t getSigned(Cursor* c) {
+  const uint32_t v = getNumber(c);
+  return (int32_t)((v >> 1) ^ (0u - (v & 1)));
+}
+
+static void putEvent(std::vector<uint8_t>* out, const TapeEvent& t) {
+  const InEvent& e = t.event;
+  out->push_back((uint8_t)((e.type & EVENT_TYPE) | (e.down ? EVENT_DOWN : 0) |
+                           (e.repeat ? EVENT_REPEAT : 0) | (e.alt ? EVENT_ALT : 0)));
+  switch (e.type) {
+    case IN_KEY:
+      putNumber(out, (uint32_t)e.code);
+      putSigned(out, e.symbol);
+      break;
+    case IN_MOUSE_MOTION:
+      putSigned(out, e.dx);
+      putSigned(out, e.dy);
+      break;
+    case IN_MOUSE_BUTTON: putNumber(out, (uint32_t)e.code); break;
+    case IN_PAD_BUTTON:
+      putNumber(out, (uint32_t)e.slot);
+      putNumber(out, (uint32_t)e.code);
+      break;
+    case IN_PAD_AXIS:
+      putNumber(out, (uint32_t)e.slot);
+      putNumber(out, (uint32_t)e.code);
+      putSigned(out, e.value);
+      break;
+    case IN_PAD_GONE: putNumber(out, (uint32_t)e.slot); break;
+    case TAPE_PAD_STATE:
+      putNumber(out, (uint32_t)e.slot);
+      putNumber(out, t.pad.buttons);
+      for (int16_t a : t.pad.axes) putSigned(out, a);
+      break;
+    default: break;  // IN_FOCUS: the flags say all
+  }
+}
+
+static bool getEvent(Cursor* c, TapeEvent* t) {
+  *t = TapeEvent{};
+  if (c->at >= c->size) return false;
+  const uint8_t head = c->bytes[c->at++];
+  InEvent& e = t->event;
+  e.type = head & EVENT_TYPE;
+  e.down = (head & EVENT_DOWN) != 0;
+  e.repeat = (head & EVENT_REPEAT) != 0;
+  e.alt = (head & EVENT_ALT) != 0;
+  if (head & 0x80) return false;
+  // Codes and slots stay small: a number past these was never recorded.
+  auto small = [c](uint32_t limit) {
+    const uint32_t v = getNumber(c);
+    if (v >= limit) c->bad = true;
+    return (int32_t)v;
+  };
+  switch (e.type) {
+    case IN_KEY:
+      e.code = small(512);
+      e.symbol = getSigned(c);
+      break;
+    case IN_MOUSE_MOTION:
+      e.dx = getSigned(c);
+      e.dy = getSigned(c);
+      break;
+    case IN_MOUSE_BUTTON: e.code = small(3); break;
+    case IN_PAD_BUTTON:
+      e.slot = small(PAD_SLOTS);
+      e.code = small(PADB_COUNT);
+      break;
+    case IN_PAD_AXIS:
+      e.slot = small(PAD_SLOTS);
+      e.code = small(PADA_COUNT);
+      e.value = getSigned(c);
+      if (e.value < -32768 || e.value > 32767) c->bad = true;
+      break;
+    case IN_PAD_GONE: e.slot = small(PAD_SLOTS); break;
+    case IN_FOCUS: break;
+    case TAPE_PAD_STATE:
+      e.slot = small(PAD_SLOTS);
+      t->pad.connected = true;
+      t->pad.buttons = getNumber(c);
+      for (int16_t& a : t->pad.axes) {
+        const int32_t v = getSigned(c);
+        if (v < -32768 || v > 32767) c->bad = true;
+        a = (int16_t)v;
+      }
+      break;
+    default: return false;
+  }
+  return !c->bad;
+}
+
+void Tape_appendPass(Tape* tape, const TapePass& pass, uint32_t* lastReading) {
+  std::vector<uint8_t>& out = tape->passes;
+  out.push_back(pass.away ? 1 : 0);
+  const uint32_t n = (uint32_t)pass.readings.size();
+  putNumber(&out, n);
+  if (n > 0) {
+    // The first reading against the last one before; then, as most readings of a pass fall
+    // in the same millisecond, only the readings that moved on: their place and step.
+    putNumber(&out, pass.readings[0] - *lastReading);
+    uint32_t moved = 0;
+    for (uint32_t i = 1; i < n; i++) moved += pass.readings[i] != pass.readings[i - 1];
+    putNumber(&out, moved);
+    uint32_t place = 0;
+    for (uint32_t i = 1; i < n; i++) {
+      if (pass.readings[i] == pass.readings[i - 1]) continue;
+      putNumber(&out, i - place);
+      putNumber(&out, pass.readings[i] - pass.readings[i - 1]);
+      place = i;
+    }
+    *lastReading = pass.readings[n - 1];
+  }
+  putNumber(&out, (uint32_t)pass.events.size());
+  for (const TapeEvent& e : pass.events) putEvent(&out, e);
+  tape->passCount++;
+}
+
+void Tape_startReading(TapeReader* reader, const Tape* tape) {
+  reader->tape = tape;
+  reader->at = 0;
+  reader->pass = 0;
+  reader->lastReading = tape->start.startTick;
+}
+
+bool Tape_readPass(TapeReader* reader, TapePass* pass, char* why, size_t whySize) {
+  const std::vector<uint8_t>& bytes = reader->tape->passes;
+  Cursor c{bytes.data(), bytes.size(), reader->at, false};
+  pass->readings.clear();
+  pass->events.clear();
+  auto fail = [&](const char* what) {
+    std::snprintf(why, whySize, "pass %u of the recording %s", (unsigned)reader->pass + 1, what);
+    return false;
+  };
+  if (c.at >= c.size) return fail("is missing");
+  const uint8_t flags = bytes[c.at++];
+  if (flags > 1) return fail("is damaged");
+  pass->away = flags == 1;
+  const uint32_t n = getNumber(&c);
+  if (c.bad || n > PASS_MAX_READINGS) return fail("is damaged");
+  if (n > 0) {
+    uint32_t reading = reader->lastReading + getNumber(&c);
+    const uint32_t moved = getNumber(&c);
+    if (c.bad || moved >= n) return fail("is damaged");
+    pass->readings.assign(n, 0);
+    pass->readings[0] = reading;
+    uint32_t place = 0;
+    for (uint32_t m = 0; m < moved; m++) {
+      const uint32_t gap = getNumber(&c);
+      const uint32_t step = getNumber(&c);
+      if (c.bad || gap == 0 || gap > n - 1 - place || step == 0) return fail("is damaged");
+      for (uint32_t i = place + 1; i < place + gap; i++) pass->readings[i] = reading;
+      place += gap;
+      reading += step;
+      pass->readings[place] = reading;
+    }
+    for (uint32_t i = place + 1; i < n; i++) pass->readings[i] = reading;
+    reader->lastReading = reading;
+  }
+  const uint32_t events = getNumber(&c);
+  if (c.bad || events > PASS_MAX_EVENTS || events > c.size - c.at) return fail("is damaged");
+  pass->events.resize(events);
+  for (TapeEvent& e : pass->events)
+    if (!getEvent(&c, &e)) return fail("holds an event the game does not know");
+  reader->at = c.at;
+  reader->pass++;
+  return true;
+}
+
+bool Tape_check(const Tape& tape, char* why, size_t whySize) {
+  TapeReader reader;
+  Tape_startReading(&reader, &tape);
+  TapePass pass;
+  for (uint32_t i = 0; i < tape.passCount; i++)
+    if (!Tape_readPass(&reader, &pass, why, whySize)) return false;
+  if (reader.at != tape.passes.size()) {
+    std::snprintf(why, whySize, "the recording goes on after its last pass");
+    return false;
+  }
+  return true;
+}
+
+// ---- the game's state, folded
+
+static uint64_t stateHash;
+static void fold(int64_t v) {
+  for (int i = 0; i < 8; i++) {
+    stateHash ^= (uint64_t)(v >> (8 * i)) & 0xFF;
+    stateHash *= 1099511628211ull;
+  }
+}
+
+uint64_t Tape_gameState() {
+  stateHash = 1469598103934665603ull;
+  for (const Vehicle& c : cars) {
+    fold(c.x), fold(c.y), fold(c.dx), fold(c.dy), fold(c.state), fold(c.direction);
+    fold(c.mode), fold(c.modeTicks);
+  }
+  fold(tank.x), fold(tank.y), fold(tank.dx), fold(tank.dy), fold(tank.direction), fold(tank.turn);
+  fold(turret.direction), fold(turretTarget), fold(lastSteerTick), fold(lastShotTick);
+  fold(hempFlattened);
+  fold(explosion.x), fold(explosion.y), fold(explosion.direction), fold(explosion.modeTicks);
+  for (ShellNode* n = shells; n; n = n->next)
+    if (n->shell) fold(n->shell->x), fold(n->shell->y), fold(n->shell->dx), fold(n->shell->dy);
+  return stateHash;
+}
+
+// ---- the recorder
+
+static Tape* recording = nullptr;
+static TapePass current;
+static uint32_t lastRecorded = 0;
+static bool overflowed = false;
+
+static void recordEvent(const InEvent& e) {
+  // Motion between two other events only adds up: one event holds it.
+  if (e.type == IN_MOUSE_MOTION && !current.events.empty() &&
+      current.events.back().event.type == IN_MOUSE_MOTION) {
+    current.events.back().event.dx += e.dx;
+    current.events.back().event.dy += e.dy;
+    return;
+  }
+  TapeEvent t{};
+  t.event = e;
+  current.events.push_back(t);
+}
+
+static void recordPad(int slot, const PadRaw& raw) {
+  if (!raw.connected) return;  // the focus event lets go of every controller
+  TapeEvent t{};
+  t.event.type = TAPE_PAD_STATE;
+  t.event.slot = slot;
+  t.pad = raw;
+  current.events.push_back(t);
+}
+
+static void recordReading(uint32_t reading) { current.readings.push_back(reading); }
+
+void Recorder_start(const TapeStart& start) {
+  Recorder_drop();
+  recording = new Tape;
+  recording->start = start;
+  recording->passes.reserve(64 * 1024);
+  lastRecorded = start.startTick;
+  overflowed = false;
+  current = TapePass{};
+  Input_setTap(recordEvent, recordPad);
+  Clock_setTap(recordReading);
+}
+
+bool Recorder_on() { return recording != nullptr; }
+
+void Recorder_passDone() {
+  if (!recording) return;
+  if (!overflowed) Tape_appendPass(recording, current, &lastRecorded);
+  if (recording->passes.size() > TAPE_MAX_BYTES) {
+    overflowed = true;
+    recording->passes.clear();
+    recording->passes.shrink_to_fit();
+  }
+  current.readings.clear();
+  current.events.clear();
+  current.away = false;
+}
+
+Tape* Recorder_finish(int32_t hundredths) {
+  Tape* tape = recording;
+  recording = nullptr;
+  Input_setTap(nullptr, nullptr);
+  Clock_setTap(nullptr);
+  if (tape && overflowed) {
+    delete tape;
+    return nullptr;
+  }
+  if (tape) {
+    tape->hundredths = hundredths;
+    tape->endState = Tape_gameState();
+    tape->passes.shrink_to_fit();
+  }
+  return tape;
+}
+
+void Recorder_drop() { delete Recorder_finish(-1); }
+
+// ---- the player
+
+static const TapePass* playing = nullptr;
+static size_t served = 0;
+static bool overrun = false;
+
+static uint32_t playedReading() {
+  const std::vector<uint32_t>& r = playing->readings;
+  if (served < r.size()) return r[served++];
+  overrun = true;
+  return r.empty() ? 0 : r.back();
+}
+
+void Player_beginPass(const TapePass& pass) {
+  playing = &pass;
+  served = 0;
+  overrun = false;
+  for (const TapeEvent& t : pass.events) {
+    if (t.event.type == TAPE_PAD_STATE) Input_feedPad(t.event.slot, t.pad);
+    else Input_feed(t.event);
+  }
+  Clock_setSource(playedReading);
+}
+
+bool Player_passMatched() { return playing && !overrun && served == playing->readings.size(); }
+
+void Player_stop() {
+  playing = nullptr;
+  Clock_setSource(nullptr);
+}
+
+bool Replay_away(bool live) {
+  if (playing) return playing->away;
+  if (recording) current.away = live;
+  return live;
+}

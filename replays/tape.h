@@ -1,0 +1,90 @@
+// tape.h -- a game as the devices and the game clock gave it: recorded in memory, played back
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "input/input.h"
+
+// What a game starts from besides what every new game resets: the game clock at its start,
+// the tank's steering and reload ticks, where the explosion stood last, the frame-rate display,
+// and the input as it stood.
+struct TapeStart {
+  uint32_t startTick, lastSteerTick, lastShotTick;
+  int32_t explosionX, explosionY, explosionFrame;
+  uint32_t explosionTicks;
+  uint8_t frameRateOn;
+  InputStart input;
+};
+
+// A whole game, pass by pass (a pass is one round of the main loop): the events the devices
+// handed on before it, the game clock's readings in the order the pass made them, and whether
+// the player was away (the window without the keyboard, or minimised). A few bytes a pass.
+struct Tape {
+  TapeStart start{};
+  std::vector<uint8_t> passes;  // encoded as docs/replay-format.md tells
+  uint32_t passCount = 0;
+  int32_t hundredths = -1;  // the finished game's time
+  uint64_t endState = 0;    // Tape_gameState() after the last pass
+};
+
+// An event of a pass: one the devices handed on, or (type TAPE_PAD_STATE, slot in
+// event.slot) what a controller held when the focus came back.
+enum : uint8_t { TAPE_PAD_STATE = 15 };
+struct TapeEvent {
+  InEvent event;
+  PadRaw pad;
+};
+
+struct TapePass {
+  bool away = false;
+  std::vector<uint32_t> readings;
+  std::vector<TapeEvent> events;
+};
+
+// Appends one pass to the tape's encoding; `lastReading` is the clock reading before the
+// pass (the start tick for the first) and becomes the pass's last one.
+void Tape_appendPass(Tape* tape, const TapePass& pass, uint32_t* lastReading);
+
+// Reads a tape's passes in turn.
+struct TapeReader {
+  const Tape* tape = nullptr;
+  size_t at = 0;
+  uint32_t pass = 0;
+  uint32_t lastReading = 0;
+};
+void Tape_startReading(TapeReader* reader, const Tape* tape);
+// The next pass; false (with the reason in `why`) when the encoding is damaged or ends.
+bool Tape_readPass(TapeReader* reader, TapePass* pass, char* why, size_t whySize);
+// Every pass decodes, and the encoding holds exactly passCount passes.
+bool Tape_check(const Tape& tape, char* why, size_t whySize);
+
+// The state of the game that play decides (cars, tank, turret, shells, hemp field,
+// explosion), folded into 64 bits: two games that played alike end with the same value.
+uint64_t Tape_gameState();
+
+// ---- the recorder: taps the input and the game clock while a game runs
+
+// The game starts from `start`: every event handed on and every clock reading from now on
+// is recorded, pass by pass.
+void Recorder_start(const TapeStart& start);
+bool Recorder_on();
+// A pass ended: what it saw becomes the tape's next pass.
+void Recorder_passDone();
+// Stops recording. Returns the tape of the game (the caller owns it) with its time and end
+// state filled in, or null when nothing was recording or the tape grew beyond its bound.
+Tape* Recorder_finish(int32_t hundredths);
+void Recorder_drop();
+
+// ---- the player: a pass of a tape given to the game
+
+// The pass's events go to the input and its readings become the game clock's, one each time
+// the game reads it; the player's away flag is the pass's.
+void Player_beginPass(const TapePass& pass);
+// After the pass: true when the game read the clock exactly as often as the recording did.
+bool Player_passMatched();
+void Player_stop();
+
+// The player was away in this pass: `live` as the devices tell it, recorded while recording,
+// the recorded value while a tape plays.
+bool Replay_away(bool live);
