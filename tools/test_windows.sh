@@ -12,11 +12,12 @@ build=build/windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl/lib/cmake/SDL2" -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
 # The build's own wine prefix (cmake/windows.cmake), with its server kept running for the
-# whole run, so that each of the many wine starts is quicker; ended with the run.
+# whole run, so that each of the many wine starts is quicker; ended with the run (the
+# end-to-end test may have ended it already), keeping the run's exit code.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 mkdir -p "$WINEPREFIX"
 wineserver -p
-trap 'wineserver -k' EXIT
+trap 'code=$?; wineserver -k 2>/dev/null || true; exit $code' EXIT
 # Makes the prefix the first time, and starts wine's services, which inherit the output of
 # the session's first program: here a file, never a pipe that CTest reads a test from.
 wineboot -i >"$build/wineboot.log" 2>&1

@@ -52,9 +52,9 @@ cmp -s "$f" "$WORK/before.ttt" || fail "SIGHUP during play: the file was written
 to_besttimes
 sleep 0.5
 key a 0.15
-sleep 0.3
+sleep 0.5
 key b 0.15
-sleep 0.3
+sleep 1
 kill -TERM "$GAME_PID"
 gone_within "SIGTERM in the name entry" 5
 saved "SIGTERM in the name entry"
