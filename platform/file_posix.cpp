@@ -13,29 +13,13 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_fault.h"
 
 struct FileHandle {
   int fd;
 };
 
 enum { STALE_SECONDS = 60, LOCK_NAP_MS = 10, TEMP_SUFFIX = 7 };  // ".XXXXXX"
-
-// ---- the fault seam ----------------------------------------------------------------------
-
-static int faultCountdown[FILE_OP_COUNT];
-static int faultError[FILE_OP_COUNT];
-
-void File_setFault(int operation, int nth, int error) {
-  if (operation < 0 || operation >= FILE_OP_COUNT) return;
-  faultCountdown[operation] = nth;
-  faultError[operation] = error;
-}
-
-// The error a test asked this call of `operation` to fail with, else 0.
-static int injected(int operation) {
-  if (faultCountdown[operation] > 0 && --faultCountdown[operation] == 0) return faultError[operation];
-  return 0;
-}
 
 // ---- looking -----------------------------------------------------------------------------
 
@@ -53,7 +37,7 @@ static void describe(const struct stat& st, FileInfo* info) {
 
 int File_look(const char* path, FileInfo* info) {
   *info = FileInfo{};
-  if (const int e = injected(FILE_OP_LOOK)) return e;
+  if (const int e = File_injected(FILE_OP_LOOK)) return e;
   struct stat st;
   if (::lstat(path, &st) != 0) return fromErrno(errno);
   info->isLink = S_ISLNK(st.st_mode);
@@ -64,7 +48,7 @@ int File_look(const char* path, FileInfo* info) {
 
 int File_open(const char* path, int writable, int followLink, FileHandle** file) {
   *file = nullptr;
-  if (const int e = injected(FILE_OP_OPEN)) return e;
+  if (const int e = File_injected(FILE_OP_OPEN)) return e;
   const int flags = (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                     (followLink ? 0 : O_NOFOLLOW);
   const int fd = ::open(path, flags);
@@ -100,7 +84,7 @@ static int64_t nowMs() {
 }
 
 int File_lock(FileHandle* file, int waitMs) {
-  if (const int e = injected(FILE_OP_LOCK)) return e;
+  if (const int e = File_injected(FILE_OP_LOCK)) return e;
   const int64_t until = nowMs() + waitMs;
   for (;;) {
     if (::flock(file->fd, LOCK_EX | LOCK_NB) == 0) return 0;
@@ -124,7 +108,7 @@ static int readAt(int fd, int64_t at, void* bytes, size_t size, size_t* got) {
 }
 
 static int writeAt(int fd, int64_t at, const void* bytes, size_t size) {
-  if (const int e = injected(FILE_OP_WRITE)) return e;
+  if (const int e = File_injected(FILE_OP_WRITE)) return e;
   size_t put = 0;
   while (put < size) {
     const ssize_t n = ::pwrite(fd, (const char*)bytes + put, size - put, (off_t)(at + (int64_t)put));
@@ -137,13 +121,13 @@ static int writeAt(int fd, int64_t at, const void* bytes, size_t size) {
 }
 
 static int syncFd(int fd) {
-  if (const int e = injected(FILE_OP_SYNC)) return e;
+  if (const int e = File_injected(FILE_OP_SYNC)) return e;
   return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 int File_read(FileHandle* file, int64_t at, void* bytes, size_t size, size_t* got) {
   *got = 0;
-  if (const int e = injected(FILE_OP_READ)) return e;
+  if (const int e = File_injected(FILE_OP_READ)) return e;
   return readAt(file->fd, at, bytes, size, got);
 }
 
@@ -152,7 +136,7 @@ int File_write(FileHandle* file, int64_t at, const void* bytes, size_t size) {
 }
 
 int File_reserve(FileHandle* file, int64_t size) {
-  if (const int e = injected(FILE_OP_RESERVE)) return e;
+  if (const int e = File_injected(FILE_OP_RESERVE)) return e;
   const int e = ::posix_fallocate(file->fd, 0, (off_t)size);
   return e == EOPNOTSUPP || e == EINVAL ? 0 : e;
 }
@@ -164,7 +148,7 @@ int File_truncate(FileHandle* file, int64_t size) {
 int File_sync(FileHandle* file) { return syncFd(file->fd); }
 
 int File_close(FileHandle* file) {
-  int e = injected(FILE_OP_CLOSE);
+  int e = File_injected(FILE_OP_CLOSE);
   if (::close(file->fd) != 0 && !e) e = errno;
   delete file;
   return e;
@@ -205,7 +189,7 @@ static int fill(int fd, const void* bytes, size_t size) {
 static int createUnnamed(const char* path, const std::string& folder, const void* bytes, size_t size,
                          bool* unable) {
   *unable = true;
-  if (injected(FILE_OP_TEMPFILE)) return 0;
+  if (File_injected(FILE_OP_TEMPFILE)) return 0;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return 0;
   char self[64];
@@ -216,7 +200,7 @@ static int createUnnamed(const char* path, const std::string& folder, const void
   }
   *unable = false;
   int e = fill(fd, bytes, size);
-  if (!e) e = injected(FILE_OP_LINK);
+  if (!e) e = File_injected(FILE_OP_LINK);
   // Named through /proc, which needs no privilege (AT_EMPTY_PATH would); a link never
   // replaces a file that appeared meanwhile.
   if (!e && ::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0) e = errno;
@@ -228,7 +212,7 @@ static int createUnnamed(const char* path, const std::string& folder, const void
 // failure (a kill in between leaves it to File_removeStale).
 static int createNamed(const char* path, const void* bytes, size_t size) {
   std::string temp = std::string(path) + ".XXXXXX";
-  if (const int e = injected(FILE_OP_CREATE)) return e;
+  if (const int e = File_injected(FILE_OP_CREATE)) return e;
   const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
   if (fd < 0) return errno;
   const mode_t mask = ::umask(0);
@@ -236,7 +220,7 @@ static int createNamed(const char* path, const void* bytes, size_t size) {
   int e = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
   if (!e) e = fill(fd, bytes, size);
   if (::close(fd) != 0 && !e) e = errno;
-  if (!e) e = injected(FILE_OP_LINK);
+  if (!e) e = File_injected(FILE_OP_LINK);
   if (!e && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) != 0) {
     e = errno;
     // The same, on file systems without the no-replace rename.

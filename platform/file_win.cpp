@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_fault.h"
 
 struct FileHandle {
   HANDLE handle;
@@ -21,23 +22,6 @@ enum { STALE_SECONDS = 60, LOCK_NAP_MS = 10, TEMP_SUFFIX = 7 };  // ".XXXXXX"
 // save's lock therefore covers one byte far past any data, where no read ever goes: a
 // second game waits for it to save, but still reads the table at its start-up.
 static const ULONGLONG LOCK_OFFSET = 1ull << 62;
-
-// ---- the fault seam ----------------------------------------------------------------------
-
-static int faultCountdown[FILE_OP_COUNT];
-static int faultError[FILE_OP_COUNT];
-
-void File_setFault(int operation, int nth, int error) {
-  if (operation < 0 || operation >= FILE_OP_COUNT) return;
-  faultCountdown[operation] = nth;
-  faultError[operation] = error;
-}
-
-// The error a test asked this call of `operation` to fail with, else 0.
-static int injected(int operation) {
-  if (faultCountdown[operation] > 0 && --faultCountdown[operation] == 0) return faultError[operation];
-  return 0;
-}
 
 // ---- names and errors ----------------------------------------------------------------------
 
@@ -108,7 +92,7 @@ static HANDLE openToLook(const std::wstring& path, bool followLink) {
 
 int File_look(const char* path, FileInfo* info) {
   *info = FileInfo{};
-  if (const int e = injected(FILE_OP_LOOK)) return e;
+  if (const int e = File_injected(FILE_OP_LOOK)) return e;
   const std::wstring name = wide(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return lastError();
@@ -122,7 +106,7 @@ int File_look(const char* path, FileInfo* info) {
 
 int File_open(const char* path, int writable, int followLink, FileHandle** file) {
   *file = nullptr;
-  if (const int e = injected(FILE_OP_OPEN)) return e;
+  if (const int e = File_injected(FILE_OP_OPEN)) return e;
   const DWORD access = GENERIC_READ | READ_CONTROL | (writable ? GENERIC_WRITE : 0);
   const HANDLE handle = CreateFileW(wide(path).c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
@@ -180,7 +164,7 @@ static OVERLAPPED at(ULONGLONG offset) {
 }
 
 int File_lock(FileHandle* file, int waitMs) {
-  if (const int e = injected(FILE_OP_LOCK)) return e;
+  if (const int e = File_injected(FILE_OP_LOCK)) return e;
   const ULONGLONG until = GetTickCount64() + (ULONGLONG)waitMs;
   for (;;) {
     OVERLAPPED o = at(LOCK_OFFSET);
@@ -208,7 +192,7 @@ static int readAt(HANDLE handle, int64_t offset, void* bytes, size_t size, size_
 }
 
 static int writeAt(HANDLE handle, int64_t offset, const void* bytes, size_t size) {
-  if (const int e = injected(FILE_OP_WRITE)) return e;
+  if (const int e = File_injected(FILE_OP_WRITE)) return e;
   size_t put = 0;
   while (put < size) {
     OVERLAPPED o = at((ULONGLONG)offset + put);
@@ -222,13 +206,13 @@ static int writeAt(HANDLE handle, int64_t offset, const void* bytes, size_t size
 }
 
 static int syncHandle(HANDLE handle) {
-  if (const int e = injected(FILE_OP_SYNC)) return e;
+  if (const int e = File_injected(FILE_OP_SYNC)) return e;
   return FlushFileBuffers(handle) ? 0 : lastError();
 }
 
 int File_read(FileHandle* file, int64_t offset, void* bytes, size_t size, size_t* got) {
   *got = 0;
-  if (const int e = injected(FILE_OP_READ)) return e;
+  if (const int e = File_injected(FILE_OP_READ)) return e;
   return readAt(file->handle, offset, bytes, size, got);
 }
 
@@ -237,7 +221,7 @@ int File_write(FileHandle* file, int64_t offset, const void* bytes, size_t size)
 }
 
 int File_reserve(FileHandle* file, int64_t size) {
-  if (const int e = injected(FILE_OP_RESERVE)) return e;
+  if (const int e = File_injected(FILE_OP_RESERVE)) return e;
   // Room on the disk for `size` bytes, the file's length unchanged; never less than it has.
   LARGE_INTEGER length;
   if (!GetFileSizeEx(file->handle, &length)) return lastError();
@@ -262,7 +246,7 @@ int File_truncate(FileHandle* file, int64_t size) {
 int File_sync(FileHandle* file) { return syncHandle(file->handle); }
 
 int File_close(FileHandle* file) {
-  int e = injected(FILE_OP_CLOSE);
+  int e = File_injected(FILE_OP_CLOSE);
   if (!CloseHandle(file->handle) && !e) e = lastError();
   delete file;
   return e;
@@ -303,7 +287,7 @@ static HANDLE createTemp(const std::wstring& path, std::wstring* temp) {
 }
 
 int File_create(const char* path, const void* bytes, size_t size) {
-  if (const int e = injected(FILE_OP_CREATE)) return e;
+  if (const int e = File_injected(FILE_OP_CREATE)) return e;
   const std::wstring name = wide(path);
   std::wstring temp;
   const HANDLE handle = createTemp(name, &temp);
@@ -311,7 +295,7 @@ int File_create(const char* path, const void* bytes, size_t size) {
   int e = writeAt(handle, 0, bytes, size);
   if (!e) e = syncHandle(handle);
   if (!CloseHandle(handle) && !e) e = lastError();
-  if (!e) e = injected(FILE_OP_LINK);
+  if (!e) e = File_injected(FILE_OP_LINK);
   // Moved into place only when whole and on the disk; never over a file that appeared
   // meanwhile. Write-through: the move itself is on the disk when this returns.
   if (!e && !MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) e = lastError();
