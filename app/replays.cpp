@@ -167,6 +167,7 @@ static bool playerInterrupts(std::vector<InEvent>* kept) {
   InEvent e;
   bool stop = false;
   while (In_poll(&e)) {
+    if (Input_screenshotKey(e)) continue;  // a screenshot of the replay, which goes on
     const bool modifier = e.type == IN_KEY && e.code >= 224 && e.code <= 231;
     const auto held = std::find(heldAtStart.begin(), heldAtStart.end(), e.code);
     const bool stillHeld = e.type == IN_KEY && held != heldAtStart.end();

@@ -5,6 +5,7 @@
 
 #include "platform/in.h"
 #include "platform/pad.h"
+#include "platform/shot.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
 
@@ -20,6 +21,7 @@ static constexpr int letterKey(char c) { return 4 + (c - 'A'); }
 enum { POS_RETURN = 40, POS_ESCAPE = 41, POS_BACKSPACE = 42, POS_SPACE = 44, POS_F2 = 59,
        POS_F3 = 60, POS_PAUSE = 72, POS_RIGHT = 79, POS_LEFT = 80, POS_DOWN = 81, POS_UP = 82,
        POS_KEYPAD_ENTER = 88, POS_DIGIT_1 = 30, POS_COUNT = 512 };
+enum { POS_F12 = 69 };
 
 // Every key the game reads: its old code and its place on the keyboard. The keypad's
 // arrows and Enter are no keys of the game.
@@ -42,6 +44,7 @@ static const struct {
     {DIK_N, letterKey('N')},  {DIK_M, letterKey('M')},
     {DIK_1, POS_DIGIT_1},     {DIK_2, POS_DIGIT_1 + 1},  {DIK_3, POS_DIGIT_1 + 2},
     {DIK_4, POS_DIGIT_1 + 3}, {DIK_5, POS_DIGIT_1 + 4},
+    {DIK_F12, POS_F12},
 };
 
 // What the keys do in the game; they stay on their positions whatever the layout.
@@ -54,6 +57,7 @@ static const struct {
     {DIK_P, ACT_PAUSE}, {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_F2, ACT_RESTART},
     {DIK_F3, ACT_GIVE_UP}, {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
     {DIK_4, ACT_REPLAY_4}, {DIK_5, ACT_REPLAY_5},
+    {DIK_F12, ACT_SCREENSHOT},
 };
 
 int Input_positionOf(uint8_t dik) {
@@ -206,13 +210,22 @@ static void keyEvent(const InEvent& e) {
     returnSwallowed = false;
     if (!e.down) return;
   }
-  if (e.down && !e.repeat) anyPress = true;
+  const bool screenshot = Input_screenshotKey(e);
+  if (e.down && !e.repeat && !screenshot) anyPress = true;
   const uint8_t dik = Input_dikAt(e.code);
   if (dik) {
     keyHeld[dik] = e.down ? 0x80 : 0;
     if (e.down) keyDown[dik] = 0x80;
   }
   typingKey(e.code, e.symbol, e.down);
+}
+
+bool Input_screenshotKey(const InEvent& e) {
+  const uint8_t dik = e.type == IN_KEY ? Input_dikAt(e.code) : 0;
+  bool screenshot = false;
+  for (const auto& k : kKeyActions) screenshot |= dik && k.dik == dik && k.action == ACT_SCREENSHOT;
+  if (screenshot && e.down && !e.repeat && !fromRecording) Shot_take();
+  return screenshot;
 }
 
 static void padEvent(const InEvent& e) {

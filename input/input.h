@@ -15,6 +15,7 @@ enum : uint8_t {
   DIK_C = 0x2E, DIK_V = 0x2F, DIK_B = 0x30, DIK_N = 0x31, DIK_M = 0x32, DIK_SPACE = 0x39,
   DIK_F2 = 0x3C, DIK_F3 = 0x3D, DIK_PAUSE = 0xC5, DIK_UP = 0xC8, DIK_LEFT = 0xCB, DIK_RIGHT = 0xCD,
   DIK_DOWN = 0xD0,
+  DIK_F12 = 0x58,
 };
 
 // What the player can do, from the keyboard, the mouse and the controllers together.
@@ -29,6 +30,8 @@ enum Action : uint8_t {
   ACT_REPLAY_1, ACT_REPLAY_2, ACT_REPLAY_3, ACT_REPLAY_4, ACT_REPLAY_5, ACT_REPLAY_PICK,
   // The typing keys, by what they type: A to Z, the space, Return, Backspace.
   ACT_TYPE_A, ACT_TYPE_Z = ACT_TYPE_A + 25, ACT_TYPE_SPACE, ACT_TYPE_RETURN, ACT_TYPE_BACKSPACE,
+  // A screenshot of the picture on screen, on every screen; nothing else in the game.
+  ACT_SCREENSHOT,
   ACT_COUNT
 };
 
@@ -66,6 +69,11 @@ bool Input_pump();
 // A key, a mouse button or a controller button went down since the last call (a still
 // picture waits for one).
 bool Input_anyPress();
+
+// An event of the screenshot key: a fresh press of it takes a screenshot of the picture on
+// screen, unless the event comes from a recording. True for every event of that key, which
+// counts as no other key (no "any key" that ends a picture or a replay being watched).
+bool Input_screenshotKey(const InEvent& e);
 
 // The name entry opens: every key and button held now counts only once it is pressed again.
 void Input_beginEntry();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/session.h"
+#include "platform/shot.h"
 #include "platform/sys_target.h"
 #include "platform/vid_internal.h"
 
@@ -15,7 +16,10 @@ static void (*napHook)() = nullptr;
 static void (*messageHook)(const char*) = nullptr;
 
 bool Sys_open() { return SDL_Init(SDL_INIT_EVENTS) == 0; }
-void Sys_close() { SDL_Quit(); }
+void Sys_close() {
+  Shot_finish();  // every screenshot taken is written before the program ends
+  SDL_Quit();
+}
 
 uint32_t Sys_ticks() {
   if (clockHook) return clockHook();

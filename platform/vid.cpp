@@ -50,6 +50,7 @@ static float motionRestX = 0.0f, motionRestY = 0.0f;
 SDL_Window* Vid_window() { return window; }
 SDL_Renderer* Vid_renderer() { return renderer; }
 bool Vid_hasWindow() { return window != nullptr; }
+Surface* Vid_shown() { return lastShown; }
 
 bool Vid_initVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;

@@ -4,6 +4,9 @@
 
 SDL_Window* Vid_window();
 SDL_Renderer* Vid_renderer();
+// The surface presented last (the picture on screen), null before the first.
+struct Surface;
+Surface* Vid_shown();
 
 // What differs by target (vid_desktop.cpp, vid_web.cpp): the window's flags at creation, and
 // Alt+Enter, which returns true when the target switched full screen its own way.

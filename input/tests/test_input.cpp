@@ -100,6 +100,7 @@ TEST_F(InputFixture, EveryKeyOfTheKeyboardArrivesUnderItsOldCode) {
       {SDL_SCANCODE_F2, DIK_F2},         {SDL_SCANCODE_F3, DIK_F3},
       {SDL_SCANCODE_UP, DIK_UP},         {SDL_SCANCODE_LEFT, DIK_LEFT},
       {SDL_SCANCODE_RIGHT, DIK_RIGHT},   {SDL_SCANCODE_DOWN, DIK_DOWN},
+      {SDL_SCANCODE_F12, DIK_F12},
       {SDL_SCANCODE_KP_ENTER, 0},        {SDL_SCANCODE_KP_8, 0},
       {SDL_SCANCODE_KP_4, 0},            {SDL_SCANCODE_KP_6, 0},
       {SDL_SCANCODE_KP_2, 0},
