@@ -4,7 +4,7 @@
 # cross-building for Windows and testing that under wine) needs.
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
-packages="cmake g++ make libsdl2-dev"
+packages="cmake g++ make libsdl2-dev libstb-dev"  # stb: the screenshots' PNG writer
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
@@ -20,7 +20,7 @@ if [ "$1" = "web" ]; then
 fi
 recommends=""
 if [ "$1" = "windows" ]; then
-  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip"
+  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev"
   packages="$packages xvfb xauth xdotool imagemagick x11-utils"
   recommends="--no-install-recommends"
 fi
