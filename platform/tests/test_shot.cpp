@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,8 +232,12 @@ TEST_F(ShotGameFixture, F12WritesThePictureOnScreenAtThePressAsAPngAndIsNoOtherK
 
   const std::vector<std::string> names = files(root);
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(walzenritt-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png)")))
-      << names[0];
+  // walzenritt-YYYY-MM-DD_HH-MM-SS.png, 9 standing for a digit.
+  const std::string form = "walzenritt-9999-99-99_99-99-99.png";
+  bool named = names[0].size() == form.size();
+  for (size_t i = 0; named && i < form.size(); i++)
+    named = form[i] == '9' ? std::isdigit((unsigned char)names[0][i]) != 0 : form[i] == names[0][i];
+  EXPECT_TRUE(named) << names[0];
   const std::string png = read(root + "/" + names[0]);
   int w = 0, h = 0, channels = 0;
   stbi_uc* decoded = stbi_load_from_memory((const stbi_uc*)png.data(), (int)png.size(), &w, &h, &channels, 3);

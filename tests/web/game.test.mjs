@@ -2,6 +2,7 @@
 // a game driven with held keys, a name kept in the site's storage over a reload, the end
 // picture and the way back to the overlay.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { asset, browser, compare, key, openGame, save, serve, sleep, untilClose, waitForOverlay } from './lib.mjs';
@@ -64,6 +65,19 @@ describe('the browser build', () => {
     save('title', shot);
     assert.ok(d.max <= 8 && d.mean <= 4, `title differs: ${JSON.stringify(d)}`);
     assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
+    assert.deepEqual(problems, []);
+  });
+
+  test('F12 offers the picture as a PNG download, 800 x 600, as the page shows it', async () => {
+    const { page, lab, problems } = b;
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 15000 }), key(page, 'F12')]);
+    assert.match(download.suggestedFilename(), /^walzenritt-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/);
+    const png = readFileSync(await download.path());
+    save('f12', png);
+    const view = new DataView(png.buffer, png.byteOffset);
+    assert.deepEqual([view.getUint32(16), view.getUint32(20)], [800, 600], 'the PNG is not 800 x 600');
+    const d = await compare(lab, png, await page.screenshot(), { skip: [button], limit: 2 });
+    assert.ok(d.max <= 2, `the PNG differs from the page: ${JSON.stringify(d)}`);
     assert.deepEqual(problems, []);
   });
 
