@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
 
@@ -107,12 +108,14 @@ void Shot_finish() {
 
 int Shot_writeNew(const char* folder, const char* stamp, const void* png, size_t size,
                   std::string* written) {
+  // A folder written with backslashes (Windows) gets one before the name too.
+  const char* separator = std::strchr(folder, '\\') && !std::strchr(folder, '/') ? "\\" : "/";
   int e = FILE_ERROR_EXISTS;
   for (int n = 1; n <= 999 && e == FILE_ERROR_EXISTS; n++) {
     char name[64];
     if (n == 1) SDL_snprintf(name, sizeof name, "walzenritt-%s.png", stamp);
     else SDL_snprintf(name, sizeof name, "walzenritt-%s-%d.png", stamp, n);
-    *written = std::string(folder) + "/" + name;
+    *written = std::string(folder) + separator + name;
     e = File_create(written->c_str(), png, size);
   }
   return e;
