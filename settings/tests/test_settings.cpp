@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,27 @@ TEST(Settings, KeysMaySwapAndAGivenWayBindingMayMakeAnotherGiveWay) {
   EXPECT_EQ(messages[1], "line 2, key_backward: Up drives forward already; the default, Down, is used");
   EXPECT_EQ(s.bindings.keys[ACT_FORWARD][0], UP);
   EXPECT_EQ(s.bindings.keys[ACT_BACKWARD][0], DOWN);
+}
+
+// The example file in dist/ is the game as it is, and each binding it shows, taken in, is good.
+TEST(Settings, TheExampleFileIsTheGamesOwn) {
+  std::ifstream in(WALZENRITT_EXAMPLE_SETTINGS);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  std::vector<std::string> messages;
+  Settings s = parse(text.str(), &messages);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  const InputBindings own = Input_defaultBindings();
+  EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
+  std::string taken, line;
+  for (std::istringstream lines(text.str()); std::getline(lines, line);)
+    taken += (line.rfind("#key_", 0) == 0 || line.rfind("#pad_", 0) == 0 ? line.substr(1) : line) + "\n";
+  s = parse(taken, &messages);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][0], P);  // one key a line: P alone
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][1], 0);
+  EXPECT_EQ(s.bindings.pads[ACT_PAUSE], PADB_START);
 }
 
 }  // namespace
