@@ -27,7 +27,7 @@ void Sys_sleep(uint32_t ms) {
     sleepHook(ms);
     return;
   }
-  SDL_Delay(ms);
+  SysOs_sleep(ms);
 }
 
 void Sys_idle(uint32_t ms) {

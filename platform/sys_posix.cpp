@@ -8,6 +8,8 @@
 #include "platform/sys.h"
 #include "platform/sys_target.h"
 
+void SysOs_sleep(uint32_t ms) { SDL_Delay(ms); }
+
 void SysOs_nap() {
   // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within
   // the tick it waits for, at a handful of wake-ups per frame.

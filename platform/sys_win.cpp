@@ -9,10 +9,6 @@
 #include "platform/sys.h"
 #include "platform/sys_target.h"
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x2
-#endif
-
 // A program without a console window writes its lines nowhere. Started from a console
 // (cmd, PowerShell) with nothing redirected, "--help", "--version" and the messages go
 // to that console; output redirected to a file or pipe stays where it was sent.
@@ -26,26 +22,40 @@ __attribute__((constructor)) static void attachConsole() {
   if (!errSent) std::freopen("CONOUT$", "w", stderr);
 }
 
-void SysOs_nap() {
-  // A high-resolution waitable timer sleeps a quarter of a millisecond; where there is
-  // none (before Windows 10 1803), a plain one, whose slack the system's 1 ms timer
-  // resolution (set by SDL) bounds.
-  static HANDLE timer = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                   TIMER_ALL_ACCESS);
-    if (!timer) timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+// The high-resolution counter, in its own units, and how many make a second.
+static LARGE_INTEGER counterNow() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now;
+}
+static LONGLONG counterPerSecond() {
+  static LONGLONG frequency = 0;
+  if (!frequency) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    frequency = f.QuadPart;
   }
-  LARGE_INTEGER due;
-  due.QuadPart = -2500;  // relative, in 100 ns
-  if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    WaitForSingleObject(timer, INFINITE);
-  } else {
-    Sleep(0);
+  return frequency;
+}
+
+// Gives the processor to other threads until the counter reaches `until`. Windows' own
+// sleeps end up to a millisecond or more late (a whole timer period, and under wine the
+// server's wake-up as well), which would carry a frame's end into the next tick: the
+// last stretch of every wait is taken here instead.
+static void yieldUntil(LONGLONG until) {
+  while (counterNow().QuadPart < until) {
+    if (!SwitchToThread()) YieldProcessor();
   }
 }
+
+void SysOs_sleep(uint32_t ms) {
+  const LONGLONG until = counterNow().QuadPart + (LONGLONG)ms * counterPerSecond() / 1000;
+  // The timer's sleep is one millisecond short, the rest is yielded away.
+  if (ms >= 2) Sleep(ms - 1);
+  yieldUntil(until);
+}
+
+void SysOs_nap() { yieldUntil(counterNow().QuadPart + counterPerSecond() / 4000); }
 
 // Windows shows a box without a window as well: a start that fails is told in one.
 bool SysOs_boxWithoutVideo() { return true; }

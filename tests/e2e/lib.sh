@@ -216,6 +216,15 @@ less_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a<b)}'; }
 
 # rows_check FILE: every row of the best-times file checks, i.e. time + check word is the
 # same constant in all five rows.
+# slow_fifth_row FILE: a best-times file whose fifth row is slower than any game (its check
+# word matches), so that F3's given-up game opens the name entry there.
+slow_fifth_row() {
+  perl -e 'my $key = 0x5A17C3E9; my @t = (999999, 999999, 999999, 999999, 0x7FFFFFFF);
+    print "\0" x 100, pack("V5", @t), pack("V5", map { ($key - $_) & 0xFFFFFFFF } @t)' >"$1"
+}
+# fifth_row_name FILE: the name in the file's fifth row, without its zero bytes.
+fifth_row_name() { dd if="$1" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0'; }
+
 rows_check() {
   local sums
   sums=$(od -An -t u4 -j 100 -N 40 -v "$1" | tr -s ' ' '\n' | sed '/^$/d' |

@@ -3,8 +3,8 @@
 # unprivileged user; grim takes the screenshots, wtype types (one wtype call a sequence:
 # each call is a new keyboard, and its leaving takes the keyboard from the game).
 # Full screen with the whole picture; Alt+Enter to a window and back; Return starts a game;
-# another workspace takes the focus and the game pauses, coming back it goes on; Escape
-# ends it through the end picture.
+# another workspace takes the focus and the game pauses, coming back it goes on; F3 and a
+# name typed into the best times, kept in the file; Escape ends it through the end picture.
 . "$(dirname "$0")/lib.sh"
 
 size="${E2E_SCREEN:-1920x1080}"
@@ -64,6 +64,8 @@ expected() {  # expected NAME PICTURE W H X Y: PICTURE at W x H at X,Y on a blac
     -composite "$WORK/expected_$1.png"
 }
 
+f="$GAME_DIR/toptimelist.ttt"
+slow_fifth_row "$f"
 (cd "$GAME_DIR" && exec "$GAME") 2>"$WORK/stderr.txt" &
 GAME_PID=$!
 for _ in $(seq 1 300); do
@@ -119,14 +121,21 @@ less_than "$d" 0.005 || fail "the field moved while the game had no keyboard (rm
 d=$(rmse "$WORK/playing.png" "$WORK/paused1.png" "$((fw * 150 / 800))x$((fh * 46 / 600))+$((fx + fw * 325 / 800))+$((fy + fh * 277 / 600))")
 less_than 0.05 "$d" || fail "no PAUSE in the middle of the screen (rmse $d)"
 
-# A keyboard again: the game goes on; Escape ends it through the end picture.
-keys -s 3000 -P Escape -s 200 -p Escape -s 9000
+# A keyboard again: the game goes on; F3 gives it up, a name is typed into the row it
+# opens, Return takes it; Escape ends the game through the end picture.
+keys -s 3000 -P F3 -s 200 -p F3 -s 1500 -P w -s 100 -p w -s 400 -P a -s 100 -p a -s 400 \
+  -P y -s 100 -p y -s 400 -P Return -s 100 -p Return -s 1500 -P Escape -s 200 -p Escape -s 9000
 sleep 2
 shot going
 d=$(rmse "$WORK/paused2.png" "$WORK/going.png")
 less_than 0.005 "$d" || fail "the game did not go on with the keyboard back (rmse $d)"
+expected besttimes "$ASSETS/BMP_TOPTIMELIST.bmp" "$fw" "$fh" "$fx" "$fy"
+until_close besttimes "$WORK/expected_besttimes.png" 0.05 "${fw}x$((fh * 180 / 600))+$fx+$fy"
 expected end "$ASSETS/BMP_END.bmp" "$fw" "$fh" "$fx" "$fy"
 until_close end "$WORK/expected_end.png" 0.05
 end_game 15
 wait "$KEYS_PID"
+rows_check "$f" || fail "the rows of the best-times file do not all check"
+name=$(fifth_row_name "$f")
+[ "${name% }" = WAY ] || fail "the fifth row's name is '$name', not 'WAY'"
 echo "e2e wayland $size: ok"

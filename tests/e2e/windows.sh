@@ -13,12 +13,8 @@
 export WINEDEBUG=-all
 
 f="$WORK/toptimelist.ttt"
-fixture() {
-  perl -e 'my $key = 0x5A17C3E9; my @t = (999999, 999999, 999999, 999999, 0x7FFFFFFF);
-    print "\0" x 100, pack("V5", @t), pack("V5", map { ($key - $_) & 0xFFFFFFFF } @t)' >"$f"
-}
-# fifth_name: the name in the file's fifth row, without its zero bytes.
-fifth_name() { dd if="$f" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0'; }
+fixture() { slow_fifth_row "$f"; }
+fifth_name() { fifth_row_name "$f"; }
 # wine's output goes to files, never into a pipe (a wine service would inherit it).
 start_wine() {
   start_game wine "$GAME_EXE"
