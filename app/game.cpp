@@ -20,6 +20,7 @@
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "replays/tape.h"
+#include "settings/settings.h"
 #include "sound/sound.h"
 
 int32_t gameState = Title;
@@ -81,6 +82,15 @@ static void passTitle() {
 // still and the sound holds every voice where it is. "PAUSE" shows over the frozen field;
 // Escape still quits.
 static bool paused = false, pausedByKey = false;
+// Off in the settings: a player away does not pause the game (the clock runs on).
+static bool pauseWhenAway = true;
+
+void Game_applySettings(const Settings& s) {
+  Sound_setVolumes(s.musicVolume, s.effectsVolume);
+  Vid_setScaling(s.scaling);
+  Input_setBindings(s.bindings);
+  pauseWhenAway = s.pauseWhenAway;
+}
 
 static void setPaused(bool on) {
   if (on == paused) return;
@@ -93,7 +103,9 @@ static void setPaused(bool on) {
 // one (drawn and waited for here).
 static bool pausePass(uint32_t t0) {
   if (input.pause) pausedByKey = !pausedByKey;
-  setPaused(pausedByKey || Replay_away(In_away()));
+  // The recording keeps whether being away paused the game, so that a replay pauses where the
+  // game did, whatever the settings of whoever watches it.
+  setPaused(pausedByKey || Replay_away(pauseWhenAway && In_away()));
   if (!paused) return false;
   if (input.quit) gameState = Quit;
   Text_bitmap("PAUSE", 340, 277, 1, backBuffer);
@@ -106,6 +118,8 @@ static bool pausePass(uint32_t t0) {
 static void passPlaying() {
   const uint32_t t0 = Sys_ticks();
   Input_update();
+  // M: the music off or on; a replay's own presses leave the player's music alone.
+  if (input.pressed[ACT_MUTE] && !Replays_watching()) Sound_setMusicMuted(!Sound_musicMuted());
   if (pausePass(t0)) return;
   Puffer_leeren(backBuffer, 0xFF);
   Background_draw(backBuffer);

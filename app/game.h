@@ -27,6 +27,9 @@ int Game_open(void* instance);
 void Game_close();
 // The pause ends, whoever made it (a replay that was stopped while paused).
 void Game_endPause();
+// The player's settings take effect: volumes, scaling, bindings, the pause while away.
+struct Settings;
+void Game_applySettings(const Settings& settings);
 // This run only plays a replay: the best-times file stays as it is, no end picture shows.
 void Game_replayOnly(bool on);
 // Handles every waiting window event (the window procedure sets quitRequested on close).

@@ -6,11 +6,45 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/game.h"
 #include "app/replays.h"
+#include "platform/config.h"
 #include "platform/session.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
+#include "settings/settings.h"
+
+// The player's settings file, where there is one; each line it cannot take is told on
+// standard error, and its setting keeps its default. The game never writes the file.
+static void loadSettings() {
+  std::string text, path, why;
+  const ConfigRead read = Config_readSettings(&text, &path, &why);
+  if (read == CONFIG_UNREADABLE)
+    std::fprintf(stderr, "Walzenritt: cannot read the settings file %s (%s); the defaults are used.\n",
+                 path.c_str(), why.c_str());
+  if (read != CONFIG_READ) return;
+  std::vector<std::string> messages;
+  const Settings settings = Settings_parse(text, &messages);
+  for (const std::string& m : messages)
+    std::fprintf(stderr, "Walzenritt: settings file %s, %s.\n", path.c_str(), m.c_str());
+  Game_applySettings(settings);
+}
+
+// The window opens as the game was left last time: full screen, or a window of that size.
+static void restoreWindow() {
+  WindowState state;
+  if (Config_readWindow(&state)) Vid_setStartWindow(state.fullscreen, state.width, state.height);
+}
+
+static void rememberWindow() {
+  WindowState state;
+  if (!Vid_lastWindow(&state.fullscreen, &state.width, &state.height)) return;
+  std::string why;
+  if (!Config_writeWindow(state, &why))
+    std::fprintf(stderr, "Walzenritt: the window is not remembered: %s\n", why.c_str());
+}
 
 static void usage(std::FILE* to) {
   std::fputs(
@@ -59,6 +93,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A replay file is named from where the program started, before any change of folder.
+  if (!verify && !exportRow) {
+    loadSettings();
+    restoreWindow();
+  }
   if (play) return Replays_playFile(play);
   if (verify) return Replays_verifyFile(verify);
   std::string exportFolder;
@@ -88,5 +126,6 @@ int main(int argc, char** argv) {
   // One game on a desktop; in a browser page, a game each time the player asks for one.
   int result = 0;
   while (Session_awaitPlayer()) result = WinMain(nullptr, nullptr, nullptr, 0);
+  rememberWindow();
   return result;
 }

@@ -49,6 +49,7 @@ static TapeStart startNow() {
   s.explosionTicks = explosion.modeTicks;
   s.frameRateOn = frameRateOn ? 1 : 0;
   Input_getStart(&s.input);
+  s.bindings = Input_bindings();
   return s;
 }
 
@@ -204,6 +205,8 @@ static Outcome runTape(const Tape& tape, bool live, std::vector<InEvent>* kept) 
   explosion.direction = s.explosionFrame;
   explosion.modeTicks = s.explosionTicks;
   frameRateOn = s.frameRateOn;
+  // The keys as the recording's player had them bound (the watcher's come back afterwards).
+  Input_setBindings(s.bindings);
   Input_setStart(s.input);
 
   TapeReader reader;
@@ -295,6 +298,8 @@ static void smallText(const char* text, int32_t x, int32_t y, Surface* target) {
     Surface_blit(target, &dest, bmpText, &source, 1);
   }
 }
+
+bool Replays_watching() { return watching; }
 
 void Replays_drawLabel(Surface* target) {
   if (!watching) return;

@@ -22,6 +22,8 @@ void Replays_drawTable(Surface* target);
 void Replays_tableInput();
 // While a replay plays: "REPLAY" and the row's name over the picture.
 void Replays_drawLabel(Surface* target);
+// A replay plays now (watched, played from a file or verified).
+bool Replays_watching();
 
 // The command line: play a replay file in the window and quit; re-run it headless and tell
 // whether it reaches its recorded time; copy a row's replay into a folder. Exit codes.

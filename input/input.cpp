@@ -47,74 +47,182 @@ static const struct {
     {DIK_F12, POS_F12},
 };
 
-// What the keys do in the game; they stay on their positions whatever the layout.
+// The other keys a player may bind an action to, by their old codes: digits, punctuation,
+// F-keys, modifiers, the keypad and the keys above the arrows. They are keys of the game only
+// while bound.
+static const struct {
+  uint8_t dik;
+  uint16_t position;
+} kOtherKeys[] = {
+    {0x07, 35}, {0x08, 36}, {0x09, 37}, {0x0A, 38}, {0x0B, 39},               // 6 to 9, 0
+    {0x0C, 45}, {0x0D, 46}, {0x0F, 43}, {0x1A, 47}, {0x1B, 48}, {0x27, 51},   // - = Tab [ ] ;
+    {0x28, 52}, {0x29, 53}, {0x2B, 49}, {0x33, 54}, {0x34, 55}, {0x35, 56},   // ' ` \ , . /
+    {0x56, 100}, {0x3A, 57},                                                  // <> Caps Lock
+    {0x1D, 224}, {0x2A, 225}, {0x38, 226}, {0xDB, 227},                       // left Ctrl Shift Alt GUI
+    {0x9D, 228}, {0x36, 229}, {0xB8, 230}, {0xDC, 231}, {0xDD, 101},          // right ..., Menu
+    {0x3B, 58}, {0x3E, 61}, {0x3F, 62}, {0x40, 63}, {0x41, 64}, {0x42, 65},   // F1, F4 to F8
+    {0x43, 66}, {0x44, 67}, {0x57, 68},                                       // F9 to F11
+    {0xB7, 70}, {0x46, 71}, {0xD2, 73}, {0xC7, 74}, {0xC9, 75}, {0xD3, 76},   // PrtSc ... Delete
+    {0xCF, 77}, {0xD1, 78}, {0x45, 83},                                       // End PgDn NumLock
+    {0xB5, 84}, {0x37, 85}, {0x4A, 86}, {0x4E, 87}, {0x9C, 88},               // keypad / * - + Enter
+    {0x4F, 89}, {0x50, 90}, {0x51, 91}, {0x4B, 92}, {0x4C, 93}, {0x4D, 94},   // keypad 1 to 6
+    {0x47, 95}, {0x48, 96}, {0x49, 97}, {0x52, 98}, {0x53, 99},               // keypad 7 to 9 0 .
+};
+
+// What keys do whatever is bound; they stay on their positions whatever the layout.
 static const struct {
   uint8_t dik;
   Action action;
-} kKeyActions[] = {
-    {DIK_UP, ACT_FORWARD}, {DIK_DOWN, ACT_BACKWARD}, {DIK_LEFT, ACT_TURN_LEFT},
-    {DIK_RIGHT, ACT_TURN_RIGHT}, {DIK_SPACE, ACT_FIRE}, {DIK_PAUSE, ACT_PAUSE},
-    {DIK_P, ACT_PAUSE}, {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_F2, ACT_RESTART},
-    {DIK_F3, ACT_GIVE_UP}, {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
+} kFixedKeyActions[] = {
+    {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_M, ACT_MUTE},
+    {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
     {DIK_4, ACT_REPLAY_4}, {DIK_5, ACT_REPLAY_5},
     {DIK_F12, ACT_SCREENSHOT},
 };
 
+// The bindings in force, and the old key codes of their keys.
+static InputBindings bindings = Input_defaultBindings();
+static uint8_t boundDik[ACT_BOUND][BOUND_KEYS];
+static bool bindingsReady = false;
+
+static bool bound(int position) {
+  for (const auto& keys : bindings.keys)
+    for (uint16_t k : keys)
+      if (k && k == position) return true;
+  return false;
+}
+
 int Input_positionOf(uint8_t dik) {
   for (const auto& k : kKeys)
     if (k.dik == dik) return k.position;
+  for (const auto& k : kOtherKeys)
+    if (k.dik == dik && bound(k.position)) return k.position;
   return 0;
 }
 
 uint8_t Input_dikAt(int position) {
   for (const auto& k : kKeys)
     if (k.position == position) return k.dik;
+  for (const auto& k : kOtherKeys)
+    if (k.position == position && bound(position)) return k.dik;
   return 0;
 }
 
+bool Input_canRead(int position) {
+  for (const auto& k : kKeys)
+    if (k.position == position) return true;
+  for (const auto& k : kOtherKeys)
+    if (k.position == position) return true;
+  return false;
+}
+
+int Input_fixedKeyAction(int position) {
+  for (const auto& k : kFixedKeyActions)
+    if (k.action < ACT_REPLAY_1 && Input_positionOf(k.dik) == position) return k.action;
+  return -1;
+}
+
+InputBindings Input_defaultBindings() {
+  InputBindings b{};
+  static const struct {
+    Action action;
+    uint16_t key1, key2;
+    int8_t pad;
+  } kDefaults[] = {
+      {ACT_FORWARD, POS_UP, 0, PADB_DPAD_UP},        {ACT_BACKWARD, POS_DOWN, 0, PADB_DPAD_DOWN},
+      {ACT_TURN_LEFT, POS_LEFT, 0, PADB_DPAD_LEFT},  {ACT_TURN_RIGHT, POS_RIGHT, 0, PADB_DPAD_RIGHT},
+      {ACT_FIRE, POS_SPACE, 0, PADB_A},              {ACT_AIM, 0, 0, -1},
+      {ACT_PAUSE, letterKey('P'), POS_PAUSE, PADB_START}, {ACT_START, 0, 0, -1},
+      {ACT_QUIT, 0, 0, -1},                          {ACT_RESTART, POS_F2, 0, PADB_Y},
+      {ACT_GIVE_UP, POS_F3, 0, -1},
+  };
+  for (const auto& d : kDefaults) {
+    b.keys[d.action][0] = d.key1;
+    b.keys[d.action][1] = d.key2;
+    b.pads[d.action] = d.pad;
+  }
+  return b;
+}
+
+void Input_setBindings(const InputBindings& b) {
+  bindings = b;
+  for (int a = 0; a < ACT_BOUND; a++) {
+    if (bindings.pads[a] < -1 || bindings.pads[a] >= PADB_COUNT) bindings.pads[a] = -1;
+    for (int j = 0; j < BOUND_KEYS; j++) {
+      if (!Input_canRead(bindings.keys[a][j])) bindings.keys[a][j] = 0;
+      boundDik[a][j] = 0;
+    }
+  }
+  for (int a = 0; a < ACT_BOUND; a++)
+    for (int j = 0; j < BOUND_KEYS; j++) boundDik[a][j] = Input_dikAt(bindings.keys[a][j]);
+  bindingsReady = true;
+}
+
+const InputBindings& Input_bindings() { return bindings; }
+
 // ---------------------------------------------------------------- the controllers
 
-// A controller's controls as the game sees them: directions from the D-pad or the left
-// stick, fire from A or the right trigger.
+// A controller's controls as the game sees them: a bit per button (1 << PADB_*), the left
+// stick's four directions and the right trigger.
+#define PAD_BUTTON(b) (1u << (b))
 enum : uint32_t {
-  CTL_UP = 1u << 0, CTL_DOWN = 1u << 1, CTL_LEFT = 1u << 2, CTL_RIGHT = 1u << 3, CTL_A = 1u << 4,
-  CTL_B = 1u << 5, CTL_Y = 1u << 6, CTL_START = 1u << 7, CTL_BACK = 1u << 8, CTL_FIRE = 1u << 9,
-  CTL_X = 1u << 10,
+  STICK_UP = 1u << 16, STICK_DOWN = 1u << 17, STICK_LEFT = 1u << 18, STICK_RIGHT = 1u << 19,
+  TRIGGER = 1u << 20,
 };
 // A stick counts as pushed past a quarter of its way; a trigger past an eighth.
 enum { STICK_DEAD_ZONE = 8192, TRIGGER_DEAD_ZONE = 4096 };
 
-// A controller plays beside the keyboard and mouse: Back as Escape, Start as Return (and,
-// in play, as the pause), Y as F2; the right stick aims as the right mouse button does.
+// A controller plays beside the keyboard and mouse: Back as Escape, Start as Return; the left
+// stick drives, the right trigger fires and the right stick aims, as the right mouse button
+// does; the name entry's controls. The buttons bound to actions come on top of these.
 static const struct {
-  uint32_t control;
+  uint32_t controls;
   Action action;
-} kPadActions[] = {
-    {CTL_UP, ACT_FORWARD},        {CTL_DOWN, ACT_BACKWARD},     {CTL_LEFT, ACT_TURN_LEFT},
-    {CTL_RIGHT, ACT_TURN_RIGHT},  {CTL_FIRE, ACT_FIRE},         {CTL_BACK, ACT_QUIT},
-    {CTL_START, ACT_START},       {CTL_START, ACT_PAUSE},       {CTL_Y, ACT_RESTART},
-    {CTL_UP, ACT_LETTER_UP},      {CTL_DOWN, ACT_LETTER_DOWN},  {CTL_A, ACT_LETTER_NEXT},
-    {CTL_RIGHT, ACT_LETTER_NEXT}, {CTL_B, ACT_LETTER_DELETE},   {CTL_START, ACT_LETTER_DONE},
-    {CTL_X, ACT_REPLAY_PICK},
+} kFixedPadActions[] = {
+    {STICK_UP, ACT_FORWARD},
+    {STICK_DOWN, ACT_BACKWARD},
+    {STICK_LEFT, ACT_TURN_LEFT},
+    {STICK_RIGHT, ACT_TURN_RIGHT},
+    {TRIGGER, ACT_FIRE},
+    {PAD_BUTTON(PADB_BACK), ACT_QUIT},
+    {PAD_BUTTON(PADB_START), ACT_START},
+    {PAD_BUTTON(PADB_DPAD_UP) | STICK_UP, ACT_LETTER_UP},
+    {PAD_BUTTON(PADB_DPAD_DOWN) | STICK_DOWN, ACT_LETTER_DOWN},
+    {PAD_BUTTON(PADB_A) | PAD_BUTTON(PADB_DPAD_RIGHT) | STICK_RIGHT, ACT_LETTER_NEXT},
+    {PAD_BUTTON(PADB_B), ACT_LETTER_DELETE},
+    {PAD_BUTTON(PADB_START), ACT_LETTER_DONE},
+    {PAD_BUTTON(PADB_X), ACT_REPLAY_PICK},
 };
 
-static uint32_t controlsOf(const PadRaw& p) {
-  static const struct {
-    int button;
-    uint32_t control;
-  } kButtons[] = {
-      {PADB_DPAD_UP, CTL_UP}, {PADB_DPAD_DOWN, CTL_DOWN}, {PADB_DPAD_LEFT, CTL_LEFT},
-      {PADB_DPAD_RIGHT, CTL_RIGHT}, {PADB_A, CTL_A | CTL_FIRE}, {PADB_B, CTL_B},
-      {PADB_Y, CTL_Y}, {PADB_START, CTL_START}, {PADB_BACK, CTL_BACK}, {PADB_X, CTL_X},
+int Input_fixedPadAction(int button) {
+  if (button == PADB_BACK) return ACT_QUIT;
+  if (button == PADB_START) return ACT_START;
+  return -1;
+}
+
+uint32_t Input_padBitsOfFirstReplays(uint32_t old) {
+  // Their bits: up, down, left, right (D-pad or stick), A, B, Y, Start, Back, fire (A or the
+  // trigger), X. A direction is the D-pad's, which does all that either did.
+  static const uint32_t kNow[] = {
+      PAD_BUTTON(PADB_DPAD_UP), PAD_BUTTON(PADB_DPAD_DOWN), PAD_BUTTON(PADB_DPAD_LEFT),
+      PAD_BUTTON(PADB_DPAD_RIGHT), PAD_BUTTON(PADB_A), PAD_BUTTON(PADB_B), PAD_BUTTON(PADB_Y),
+      PAD_BUTTON(PADB_START), PAD_BUTTON(PADB_BACK), TRIGGER, PAD_BUTTON(PADB_X),
   };
   uint32_t bits = 0;
-  for (const auto& b : kButtons)
-    if (p.buttons & (1u << b.button)) bits |= b.control;
-  if (p.axes[PADA_LEFTX] < -STICK_DEAD_ZONE) bits |= CTL_LEFT;
-  if (p.axes[PADA_LEFTX] > STICK_DEAD_ZONE) bits |= CTL_RIGHT;
-  if (p.axes[PADA_LEFTY] < -STICK_DEAD_ZONE) bits |= CTL_UP;
-  if (p.axes[PADA_LEFTY] > STICK_DEAD_ZONE) bits |= CTL_DOWN;
-  if (p.axes[PADA_TRIGGERRIGHT] > TRIGGER_DEAD_ZONE) bits |= CTL_FIRE;
+  for (int i = 0; i < (int)(sizeof kNow / sizeof kNow[0]); i++)
+    if (old & (1u << i)) bits |= kNow[i];
+  // Fire with A was A itself.
+  if ((old & (1u << 4)) && (old & (1u << 9))) bits &= ~TRIGGER;
+  return bits;
+}
+
+static uint32_t controlsOf(const PadRaw& p) {
+  uint32_t bits = p.buttons & ((1u << PADB_COUNT) - 1);
+  if (p.axes[PADA_LEFTX] < -STICK_DEAD_ZONE) bits |= STICK_LEFT;
+  if (p.axes[PADA_LEFTX] > STICK_DEAD_ZONE) bits |= STICK_RIGHT;
+  if (p.axes[PADA_LEFTY] < -STICK_DEAD_ZONE) bits |= STICK_UP;
+  if (p.axes[PADA_LEFTY] > STICK_DEAD_ZONE) bits |= STICK_DOWN;
+  if (p.axes[PADA_TRIGGERRIGHT] > TRIGGER_DEAD_ZONE) bits |= TRIGGER;
   return bits;
 }
 
@@ -223,7 +331,7 @@ static void keyEvent(const InEvent& e) {
 bool Input_screenshotKey(const InEvent& e) {
   const uint8_t dik = e.type == IN_KEY ? Input_dikAt(e.code) : 0;
   bool screenshot = false;
-  for (const auto& k : kKeyActions) screenshot |= dik && k.dik == dik && k.action == ACT_SCREENSHOT;
+  for (const auto& k : kFixedKeyActions) screenshot |= dik && k.dik == dik && k.action == ACT_SCREENSHOT;
   if (screenshot && e.down && !e.repeat && !fromRecording) Shot_take();
   return screenshot;
 }
@@ -359,11 +467,16 @@ int Keyboard_read() {
     Sys_message("DInput Fehler KB: InvalidParam()");
     return 0;
   }
+  if (!bindingsReady) Input_setBindings(bindings);
   auto held = [&](uint8_t dik) { return focused && ((keyHeld[dik] | keyDown[dik]) & 0x80) != 0; };
-  for (const auto& k : kKeyActions) {
-    if (held(k.dik)) input.held[k.action] = 1;
-    if (focused && keyDown[k.dik]) input.pressed[k.action] = 1;
-  }
+  auto read = [&](uint8_t dik, int action) {
+    if (held(dik)) input.held[action] = 1;
+    if (focused && keyDown[dik]) input.pressed[action] = 1;
+  };
+  for (const auto& k : kFixedKeyActions) read(k.dik, k.action);
+  for (int a = 0; a < ACT_BOUND; a++)
+    for (uint8_t dik : boundDik[a])
+      if (dik) read(dik, a);
   if (held(DIK_A) && held(DIK_D) && held(DIK_I)) input.held[ACT_FRAME_RATE] = 1;
   for (int i = 0; i < TYPING_KEYS; i++) {
     if (focused && typingDown[i]) input.held[ACT_TYPE_A + i] = input.pressed[ACT_TYPE_A + i] = 1;
@@ -414,10 +527,13 @@ static void readPads() {
       input.aimY = y;
     }
   }
-  for (const auto& a : kPadActions) {
-    if (held & a.control) input.held[a.action] = 1;
-    if (padDown & a.control) input.pressed[a.action] = 1;
-  }
+  auto read = [&](uint32_t controls, int action) {
+    if (held & controls) input.held[action] = 1;
+    if (padDown & controls) input.pressed[action] = 1;
+  };
+  for (const auto& a : kFixedPadActions) read(a.controls, a.action);
+  for (int a = 0; a < ACT_BOUND; a++)
+    if (bindings.pads[a] >= 0) read(PAD_BUTTON(bindings.pads[a]), a);
   padDown = 0;
 }
 
@@ -560,7 +676,8 @@ void Input_setStart(const InputStart& start) {
   X(keyHeld) X(keyDown) X(buttonHeld) X(buttonDown) X(pads) X(padDown) X(motionX) X(motionY)   \
   X(returnSwallowed) X(anyPress) X(focused) X(positionTypes) X(positionPress) X(typingPresses) \
   X(pressesPolled) X(pressesBeforeEntry) X(typingDown) X(pressQueue) X(pressesQueued)          \
-  X(typedLast) X(typedLastPress) X(typedLastTime) X(repeatArmed) X(repeatTime) X(input)
+  X(typedLast) X(typedLastPress) X(typedLastTime) X(repeatArmed) X(repeatTime) X(input)         \
+  X(bindings) X(boundDik)
 
 struct InputMemory {
 #define FIELD(name) decltype(::name) saved_##name;

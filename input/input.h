@@ -22,6 +22,7 @@ enum : uint8_t {
 enum Action : uint8_t {
   ACT_FORWARD, ACT_BACKWARD, ACT_TURN_LEFT, ACT_TURN_RIGHT, ACT_FIRE, ACT_AIM,
   ACT_PAUSE, ACT_START, ACT_QUIT, ACT_RESTART, ACT_GIVE_UP, ACT_FRAME_RATE,
+  ACT_MUTE,  // M: the music off or on again (in play)
   // A controller's name entry: the letter under the cursor up or down, take it and move
   // on, delete the last, finish.
   ACT_LETTER_UP, ACT_LETTER_DOWN, ACT_LETTER_NEXT, ACT_LETTER_DELETE, ACT_LETTER_DONE,
@@ -34,6 +35,32 @@ enum Action : uint8_t {
   ACT_SCREENSHOT,
   ACT_COUNT
 };
+
+// The actions before ACT_FRAME_RATE take keys and a controller button of the player's
+// choosing (the settings file); every other key keeps its meaning. Escape quits, Return starts
+// and M mutes whatever is bound, and so do a controller's Back and Start; a binding of quit or
+// start adds a key to those. The typing keys still type in the name entry, the mouse's buttons
+// fire and aim, a controller's left stick drives, its right trigger fires, its right stick aims.
+enum { ACT_BOUND = ACT_FRAME_RATE, BOUND_KEYS = 2 };
+struct InputBindings {
+  uint16_t keys[ACT_BOUND][BOUND_KEYS];  // key positions (USB HID usages) of each action, 0: none
+  int8_t pads[ACT_BOUND];                // the controller button (PADB_*), -1: none
+};
+// The game's own: the arrows, Space, P and Pause, F2, F3; the D-pad, A, Start, Y.
+InputBindings Input_defaultBindings();
+// Takes a table of bindings (a replay takes its recording's, and Input_putBack the player's
+// again). A key the game cannot read (one without an old key code) is left out.
+void Input_setBindings(const InputBindings& bindings);
+const InputBindings& Input_bindings();
+// The action a key position or a controller button does whatever is bound (Escape, Return,
+// M; Back, Start), else -1.
+int Input_fixedKeyAction(int position);
+int Input_fixedPadAction(int button);
+// A key position the game can read when bound (it has an old key code).
+bool Input_canRead(int position);
+// The controller controls pressed since the last pass, as the first replays kept them (the
+// D-pad and the left stick together), in the bits the input holds now.
+uint32_t Input_padBitsOfFirstReplays(uint32_t old);
 
 // The characters of the typing keys: capitals, the space, and two codes.
 enum : uint8_t { TYPED_RETURN = 1, TYPED_BACKSPACE = 2 };
@@ -122,6 +149,7 @@ void Input_injectKey(uint8_t dik, bool down);
 void Input_injectMouse(int32_t dx, int32_t dy);
 void Input_injectButton(int button, bool down);
 void Input_clearAll();
-// The key position (USB HID usage) of an old key code, 0 for none, and back.
+// The key position (USB HID usage) of an old key code, 0 for none, and back: the game's own
+// keys and those bound to an action now.
 int Input_positionOf(uint8_t dik);
 uint8_t Input_dikAt(int position);

@@ -32,6 +32,12 @@ static int sharpScale = 0;              // the multiple `sharp` was made for
 static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
 static bool sharpScaling = true;
+static int scaling = VID_SCALING_SHARP;
+// The window to open with, and the one the game was in last (for the next start).
+static bool startFullscreen = true;
+static int startW = 0, startH = 0;
+static bool lastKnown = false, lastFullscreen = true;
+static int windowedW = 0, windowedH = 0;  // the last window's size in points
 static Surface* lastShown = nullptr;
 static int failAfter = -1;
 static int liveSurfaces = 0;
@@ -125,6 +131,19 @@ static Rect windowPlace() {
   return Vid_placeWindow(Rect{u.x, u.y, u.x + u.w, u.y + u.h}, frame);
 }
 
+void Vid_setStartWindow(bool fullscreen, int w, int h) {
+  startFullscreen = fullscreen;
+  startW = w;
+  startH = h;
+}
+
+bool Vid_lastWindow(bool* fullscreen, int* w, int* h) {
+  *fullscreen = lastFullscreen;
+  *w = windowedW;
+  *h = windowedH;
+  return lastKnown;
+}
+
 static void placeWindow() {
   const Rect r = windowPlace();
   SDL_SetWindowSize(window, r.right - r.left, r.bottom - r.top);
@@ -142,11 +161,26 @@ bool Vid_createWindow() {
     w = desktop.w;
     h = desktop.h;
   }
+  uint32_t flags = Vid_targetWindowFlags();
+  // A window as the game was left in last time, if it fits the screen's usable area.
+  SDL_Rect usable{0, 0, w, h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, w, h};
+  const bool windowed = !startFullscreen && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool sized = startW >= 400 && startH >= 300 && startW <= usable.w && startH <= usable.h;
+  if (windowed) {
+    flags &= ~(uint32_t)SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w = sized ? startW : 800;
+    h = sized ? startH : 600;
+  }
+  windowedW = startW;
+  windowedH = startH;
   window = SDL_CreateWindow("Walzenritt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            Vid_targetWindowFlags());
+                            flags);
   if (!window) return false;
+  lastKnown = true;
   setIcon();
   SDL_SetWindowMinimumSize(window, 400, 300);
+  if (windowed && !sized) placeWindow();
   SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
@@ -195,6 +229,21 @@ bool Vid_createTexture() {
 void Vid_deviceReset() { deviceReset = true; }
 bool Vid_deviceWasReset() { return deviceReset; }
 void Vid_setSharpScaling(bool on) { sharpScaling = on; }
+void Vid_setScaling(int s) {
+  scaling = s >= VID_SCALING_SHARP && s <= VID_SCALING_SMOOTH ? s : VID_SCALING_SHARP;
+  outputW = outputH = 0;  // laid out again at the next present
+}
+
+int Vid_layout(int mode, int outW, int outH, Rect* where) {
+  const int k = Vid_fit(outW, outH, where);
+  if (mode == VID_SCALING_SMOOTH) return 1;
+  if (mode == VID_SCALING_WHOLE && outW >= 800 && outH >= 600) {
+    const int x = (outW - 800 * k) / 2, y = (outH - 600 * k) / 2;
+    *where = Rect{x, y, x + 800 * k, y + 600 * k};
+    return k;
+  }
+  return Vid_prescale(where->right - where->left, where->bottom - where->top);
+}
 
 // Asks the renderer for the real drawable size (it changes with full screen, window,
 // resizing and the output's pixel density) and fits the picture to it.
@@ -211,9 +260,8 @@ static void layout() {
   windowW = ww > 0 ? ww : w;
   windowH = wh > 0 ? wh : h;
   Rect r;
-  Vid_fit(w, h, &r);
+  wholeScale = Vid_layout(scaling, w, h, &r);
   fitted = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-  wholeScale = Vid_prescale(fitted.w, fitted.h);
   // One game pixel of motion is as many window points as the picture is wide there.
   motionScaleX = (float)logicalW * (float)w / ((float)fitted.w * (float)windowW);
   motionScaleY = (float)logicalH * (float)h / ((float)fitted.h * (float)windowH);
@@ -271,10 +319,12 @@ static bool makeTargets(int k) {
 static void drawPicture() {
   const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
+  const bool smooth = scaling == VID_SCALING_SMOOTH;
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderClear(renderer);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   if (!sharpScaling || !SDL_RenderTargetSupported(renderer) || !makeTargets(exact ? 1 : k)) {
+    if (smooth) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     SDL_RenderCopy(renderer, texture, nullptr, &fitted);
     return;
   }
@@ -287,8 +337,9 @@ static void drawPicture() {
     SDL_SetRenderTarget(renderer, sharp);
     SDL_RenderCopy(renderer, flat, nullptr, nullptr);
     whole = sharp;
-  } else if (!exact) {
-    SDL_SetTextureScaleMode(flat, SDL_ScaleModeLinear);  // a window smaller than the picture
+  } else if (!exact || smooth) {
+    // Smooth, or a window smaller than the picture.
+    SDL_SetTextureScaleMode(flat, SDL_ScaleModeLinear);
   }
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderCopy(renderer, whole, nullptr, &fitted);
@@ -327,6 +378,7 @@ void Vid_toggleFullscreen() {
     placeUntil = SDL_GetTicks() + 2000;
   } else {
     placeUntil = 0;
+    SDL_GetWindowSize(window, &windowedW, &windowedH);
     // Without a window manager nobody makes the window bigger: ask for the desktop.
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
@@ -352,6 +404,10 @@ void Vid_windowChanged() {
 
 void Vid_shutdown() {
   lastShown = nullptr;
+  if (window) {
+    lastFullscreen = Vid_isFullscreen();
+    if (!lastFullscreen) SDL_GetWindowSize(window, &windowedW, &windowedH);
+  }
   SDL_DelEventWatch(motionWatch, nullptr);
   dropSharp();
   if (texture) SDL_DestroyTexture(texture);

@@ -48,6 +48,21 @@ void Vid_windowChanged();
 bool Vid_isFullscreen();
 // Benchmark hook: off presents with nearest pixel straight to the fitted size.
 void Vid_setSharpScaling(bool on);
+// How the picture fills the drawable. Sharp: nearest pixel to the whole multiple at or above
+// the fitted size, then linear down to it. Whole: the largest whole multiple that fits, nearest
+// pixel, black around it (below 800 x 600, as sharp). Smooth: linear from 800 x 600.
+enum VidScaling { VID_SCALING_SHARP, VID_SCALING_WHOLE, VID_SCALING_SMOOTH };
+void Vid_setScaling(int scaling);
+// Where the picture goes in a drawable of outW x outH under a scaling; returns the multiple
+// it is first scaled to with nearest pixel (1: none).
+int Vid_layout(int scaling, int outW, int outH, Rect* where);
+// The window the game opens with (before Vid_createWindow): full screen, or a window of
+// w x h points centred on the screen (a size larger than the screen's usable area, or 0 x 0,
+// places it as Alt+Enter does).
+void Vid_setStartWindow(bool fullscreen, int w, int h);
+// The window when it was last shut down: full screen or not, and the size of the last window
+// it was in that run (else the start's): false when no window was ever made.
+bool Vid_lastWindow(bool* fullscreen, int* w, int* h);
 // Marks the render device as reset (the old "surface lost"); the next present remakes the texture.
 void Vid_deviceReset();
 bool Vid_deviceWasReset();

@@ -77,6 +77,11 @@ void ReplayFile_encode(const Tape& tape, const ReplayHeader& header, std::vector
     put(out, p.buttons, 4);
     for (int16_t a : p.axes) put(out, (uint16_t)a, 2);
   }
+  put(out, ACT_BOUND, 1);
+  for (int a = 0; a < ACT_BOUND; a++) {
+    for (uint16_t k : s.bindings.keys[a]) put(out, k, 2);
+    put(out, s.bindings.pads[a] < 0 ? 0xFF : (uint8_t)s.bindings.pads[a], 1);
+  }
   put(out, tape.passCount, 4);
   put(out, tape.passes.size(), 4);
   putBytes(out, tape.passes.data(), tape.passes.size());
@@ -126,7 +131,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   Reader r{bytes, size, sizeof kMagic, false};
   const uint64_t format = get(&r, 2);
   if (r.short_) return fail("is cut short");
-  if (format != REPLAY_FORMAT_VERSION) {
+  if (format != 1 && format != REPLAY_FORMAT_VERSION) {
     std::snprintf(why, whySize, "is a replay of another format (%u) than this version reads (%u)",
                   (unsigned)format, (unsigned)REPLAY_FORMAT_VERSION);
     return false;
@@ -173,6 +178,24 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
     p.buttons = (uint32_t)get(&r, 4);
     for (int16_t& a : p.axes) a = (int16_t)(uint16_t)get(&r, 2);
   }
+  // The bindings the game was played with (format 1: the game's own, and the controllers'
+  // presses in the bits of then).
+  bool bindingsKnown = true;
+  if (format == 1) {
+    s.bindings = Input_defaultBindings();
+    in.padDown = Input_padBitsOfFirstReplays(in.padDown);
+  } else {
+    bindingsKnown = get(&r, 1) == ACT_BOUND;
+    for (int a = 0; a < ACT_BOUND; a++) {
+      for (uint16_t& k : s.bindings.keys[a]) {
+        k = (uint16_t)get(&r, 2);
+        if (k >= 512) bindingsKnown = false;
+      }
+      const uint8_t pad = (uint8_t)get(&r, 1);
+      if (pad != 0xFF && pad >= PADB_COUNT) bindingsKnown = false;
+      s.bindings.pads[a] = pad == 0xFF ? -1 : (int8_t)pad;
+    }
+  }
   tape->passCount = (uint32_t)get(&r, 4);
   const uint64_t length = get(&r, 4);
   if (r.short_ || length > r.size - r.at) return fail("is cut short");
@@ -193,7 +216,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   if (tape->hundredths < 0 || tape->hundredths >= 999999 || swallowed > 1 || focused > 1 ||
       s.frameRateOn > 1 || in.buttonsHeld > 3 || in.buttonsDown > 3 || in.mouseX < 0 ||
       in.mouseX > 799 || in.mouseY < 0 || in.mouseY > 599 || s.explosionFrame < 0 ||
-      s.explosionFrame > 16 || tape->passCount == 0)
+      s.explosionFrame > 16 || tape->passCount == 0 || !bindingsKnown)
     return fail("is damaged (it holds values no game records)");
   char tapeWhy[160];
   if (!Tape_check(*tape, tapeWhy, sizeof tapeWhy)) {

@@ -6,7 +6,8 @@
 
 #include "replays/tape.h"
 
-enum { REPLAY_FORMAT_VERSION = 1, REPLAY_NAME = 20, REPLAY_IDENTITY_MAX = 63 };
+// Format 2 added the bindings; files of format 1 were all played with the game's own.
+enum { REPLAY_FORMAT_VERSION = 2, REPLAY_NAME = 20, REPLAY_IDENTITY_MAX = 63 };
 // Larger files are no replays of this game (a tape is at most 16 MB).
 enum : size_t { REPLAY_FILE_MAX = 20u << 20 };
 

@@ -8,13 +8,14 @@
 
 // What a game starts from besides what every new game resets: the game clock at its start,
 // the tank's steering and reload ticks, where the explosion stood last, the frame-rate display,
-// and the input as it stood.
+// the input as it stood, and the keys and buttons the actions were bound to.
 struct TapeStart {
   uint32_t startTick, lastSteerTick, lastShotTick;
   int32_t explosionX, explosionY, explosionFrame;
   uint32_t explosionTicks;
   uint8_t frameRateOn;
   InputStart input;
+  InputBindings bindings = Input_defaultBindings();
 };
 
 // A whole game, pass by pass (a pass is one round of the main loop): the events the devices

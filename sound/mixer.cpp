@@ -19,6 +19,7 @@ struct Voice {
   bool looping;
   float gainL, gainR;
   int32_t volume, pan;
+  int group;  // MIXER_EFFECTS or MIXER_MUSIC
   Voice* next;
 };
 
@@ -148,20 +149,35 @@ static void endOneShot(Voice* v) {
 // Each voice steps through its frames at its own rate, interpolating between neighbours;
 // a looping voice takes its first frame as the neighbour of its last, so the seam is smooth.
 // A looping voice's position wraps modulo its length, however far one step goes.
+// The groups' gains now and where they glide to.
+static float groupGain[MIXER_GROUPS] = {1.f, 1.f}, groupTarget[MIXER_GROUPS] = {1.f, 1.f};
+
 static void mixVoices(int16_t* out, int frames) {
   static float acc[2 * 4096];
+  static float gains[MIXER_GROUPS][4096];
+  const float glide = 1.f / (kFadeSeconds * (float)deviceRate);
   int done = 0;
   while (done < frames) {
     const int n = frames - done < 4096 ? frames - done : 4096;
     std::memset(acc, 0, sizeof(float) * 2 * (size_t)n);
+    for (int g = 0; g < MIXER_GROUPS; g++) {
+      float now = groupGain[g];
+      const float target = groupTarget[g];
+      for (int i = 0; i < n; i++) {
+        if (now != target) now = now < target ? std::fmin(target, now + glide) : std::fmax(target, now - glide);
+        gains[g][i] = now;
+      }
+      groupGain[g] = now;
+    }
     for (Voice* v = voices; v; v = v->next) {
+      const float* gain = gains[v->group];
       for (int i = 0; v->playing && i < n; i++) {
         const uint32_t next = v->pos + 1 < v->count ? v->pos + 1 : v->looping ? 0 : v->pos;
         const int16_t* a = v->frames + 2 * (size_t)v->pos;
         const int16_t* b = v->frames + 2 * (size_t)next;
         const float t = v->frac / 65536.f;
-        acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL;
-        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR;
+        acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL * gain[i];
+        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR * gain[i];
         const uint32_t advance = v->frac + v->step;
         v->pos += advance >> 16;
         v->frac = advance & 0xFFFF;
@@ -254,6 +270,22 @@ void Voice_setVolume(Voice* v, int32_t hundredthsDb) {
   lock();
   v->volume = hundredthsDb;
   updateGains(v);
+  unlock();
+}
+
+void Voice_setGroup(Voice* v, int group) {
+  if (!v || group < 0 || group >= MIXER_GROUPS) return;
+  lock();
+  v->group = group;
+  unlock();
+}
+
+void Mixer_setGroupGain(int group, float gain) {
+  if (group < 0 || group >= MIXER_GROUPS) return;
+  lock();
+  groupTarget[group] = std::fmax(0.f, std::fmin(1.f, gain));
+  // Without a device nothing plays: the gain is there at once when one comes.
+  if (!deviceRate) groupGain[group] = groupTarget[group];
   unlock();
 }
 

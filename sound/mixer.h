@@ -12,6 +12,11 @@ Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8
 void Voice_free(Voice* v);
 void Voice_setVolume(Voice* v, int32_t hundredthsDb);
 void Voice_setPan(Voice* v, int32_t pan);
+// Voices play in two groups, each with a volume of its own: the effects and the music.
+enum { MIXER_EFFECTS, MIXER_MUSIC, MIXER_GROUPS };
+void Voice_setGroup(Voice* v, int group);
+// A group's gain (0 silent, 1 full level); a change glides over 5 ms, without a click.
+void Mixer_setGroupGain(int group, float gain);
 // Starts the voice; a playing voice goes on where it is; a finished one-shot starts again.
 void Voice_play(Voice* v, bool looping);
 void Voice_stop(Voice* v);  // keeps the play position

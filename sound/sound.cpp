@@ -35,6 +35,7 @@ int DSound_initialisieren(void*) {
   // a device appears, as after a device lost in play.
   if (!Mixer_open()) Sys_debug("No sound device: the game plays without sound until one appears.\n");
   for (const auto& s : kSounds) *s.handle = Sound_load(nullptr, s.name);
+  Voice_setGroup(soundMusic, MIXER_MUSIC);
   return 1;
 }
 
@@ -138,3 +139,29 @@ void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on) {
 }
 
 void Sound_pause(bool on) { Mixer_pause(on); }
+
+static int musicVolume = 100, effectsVolume = 100;
+static bool musicMuted = false;
+
+static float gainOf(int volume) {
+  const float v = (float)(volume < 0 ? 0 : volume > 100 ? 100 : volume) / 100.f;
+  return v * v;
+}
+
+static void applyVolumes() {
+  Mixer_setGroupGain(MIXER_MUSIC, musicMuted ? 0.f : gainOf(musicVolume));
+  Mixer_setGroupGain(MIXER_EFFECTS, gainOf(effectsVolume));
+}
+
+void Sound_setVolumes(int music, int effects) {
+  musicVolume = music;
+  effectsVolume = effects;
+  applyVolumes();
+}
+
+void Sound_setMusicMuted(bool on) {
+  musicMuted = on;
+  applyVolumes();
+}
+
+bool Sound_musicMuted() { return musicMuted; }

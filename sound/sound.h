@@ -27,3 +27,9 @@ void Sound_play(SoundBuffer sound, int32_t pan, int32_t volume);
 void Sound_loop(SoundBuffer sound, int32_t pan, int32_t volume, int on);
 // Holds every voice where it is (the game is paused) or lets them play on.
 void Sound_pause(bool on);
+// The music's and the effects' volumes, each 0 (silent) to 100 (full level; the start): the
+// level's amplitude goes with the square of the value (50 is about -12 dB).
+void Sound_setVolumes(int music, int effects);
+// The music is muted (M in play) or plays at its volume again; the effects stay as they are.
+void Sound_setMusicMuted(bool on);
+bool Sound_musicMuted();

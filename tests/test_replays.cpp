@@ -250,3 +250,39 @@ TEST(Replays, ARowThatLeavesTheTableTakesItsReplayAlong) {
   EXPECT_EQ(files[1].rfind(prefix, 0), 0u) << files[1];
   EXPECT_EQ(files[2], "notes.txt");
 }
+
+// A game driven forward with W verifies under the game's own bindings: the replay plays with
+// the bindings it was recorded with, whatever the watcher's. The same file with the game's own
+// bindings written in does not play as recorded (W then drives nowhere).
+TEST(Replays, AReplayPlaysWithTheBindingsItWasRecordedWith) {
+  harness::TempDir dir;
+  TopTimeList_reset();  // no rows of an earlier test's game
+  enum { W = 26 };
+  InputBindings onW = Input_defaultBindings();
+  onW.keys[ACT_FORWARD][0] = W;  // Up drives no more
+  Input_setBindings(onW);
+  ASSERT_TRUE(replay::start());
+  replay::Plan plan;
+  plan.after = {DIK_ESCAPE};
+  plan.keyOf = [](uint8_t dik) { return dik == DIK_UP ? (uint8_t)DIK_W : dik; };
+  replay::playThroughDevices(plan);
+  replay::stop();
+  Input_setBindings(Input_defaultBindings());
+  const std::vector<std::string> files = replayFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = std::string(REPLAY_FOLDER) + "/" + files[0];
+  EXPECT_EQ(Replays_verifyFile(path.c_str()), 0);
+
+  const std::vector<uint8_t> good = readBytes(path);
+  Tape tape;
+  ReplayHeader header;
+  char why[200];
+  ASSERT_TRUE(ReplayFile_decode(good.data(), good.size(), &tape, &header, why, sizeof why)) << why;
+  EXPECT_EQ(tape.start.bindings.keys[ACT_FORWARD][0], W);
+  tape.start.bindings = Input_defaultBindings();
+  std::vector<uint8_t> bytes;
+  ReplayFile_encode(tape, header, &bytes);
+  writeBytes("own.wzr", bytes);
+  EXPECT_EQ(Replays_verifyFile("own.wzr"), 1);
+  Input_setBindings(Input_defaultBindings());
+}

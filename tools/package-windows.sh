@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Windows zip on Debian: walzenritt-<version>-windows-x64.zip in build/, holding
-# a folder with walzenritt.exe (static: it needs no DLL besides Windows' own), README.txt
-# and LICENSE.txt. Installs what is missing, builds SDL2 for Windows once (cached).
+# a folder with walzenritt.exe (static: it needs no DLL besides Windows' own), README.txt,
+# settings.ini.example and LICENSE.txt. Installs what is missing, builds SDL2 for Windows once (cached).
 set -e
 cd "$(dirname "$0")/.."
 sh tools/deps.sh windows
@@ -31,6 +31,7 @@ rm -rf "$stage"
 mkdir -p "$stage/$name"
 x86_64-w64-mingw32-strip -o "$stage/$name/walzenritt.exe" "$exe"
 cp "$build/README.txt" "$stage/$name/README.txt"
+sed 's/$/\r/' dist/settings.ini.example >"$stage/$name/settings.ini.example"
 if [ -f LICENSE ]; then
   sed 's/$/\r/' LICENSE >"$stage/$name/LICENSE.txt"
 else

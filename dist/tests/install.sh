@@ -19,6 +19,7 @@ expected="bin/walzenritt
 share/applications/$id.desktop
 share/doc/walzenritt/changelog.gz
 share/doc/walzenritt/copyright
+share/doc/walzenritt/settings.ini.example
 share/man/man6/walzenritt.6.gz
 share/metainfo/$id.metainfo.xml"
 for s in 16 32 48 64 128 256; do

@@ -224,3 +224,73 @@ TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {
 }
 
 }  // namespace
+
+// Bindings replace an action's keys and button: the old ones do nothing more, the new ones
+// (also keys the game's own table lacks) do the action; Escape, Return and M, a controller's
+// Back and Start, the stick and the trigger keep their meaning.
+TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
+  InputBindings b = Input_defaultBindings();
+  b.keys[ACT_FIRE][0] = SDL_SCANCODE_LCTRL;
+  b.keys[ACT_FORWARD][0] = SDL_SCANCODE_KP_8;
+  b.keys[ACT_PAUSE][0] = b.keys[ACT_PAUSE][1] = 0;
+  b.keys[ACT_QUIT][0] = SDL_SCANCODE_Q;
+  b.pads[ACT_FIRE] = PADB_LEFTSHOULDER;
+  Input_setBindings(b);
+  auto keyHeld = [](SDL_Scancode key, Action a) {
+    Input_clearAll();
+    InEvent e{};
+    e.type = IN_KEY;
+    e.code = key;
+    e.down = true;
+    Input_feed(e);
+    Input_update();
+    return input.held[a] && input.pressed[a];
+  };
+  const struct {
+    SDL_Scancode key;
+    Action action;
+    bool does;
+  } keys[] = {
+      {SDL_SCANCODE_LCTRL, ACT_FIRE, true},  {SDL_SCANCODE_SPACE, ACT_FIRE, false},
+      {SDL_SCANCODE_KP_8, ACT_FORWARD, true}, {SDL_SCANCODE_UP, ACT_FORWARD, false},
+      {SDL_SCANCODE_P, ACT_PAUSE, false},    {SDL_SCANCODE_PAUSE, ACT_PAUSE, false},
+      {SDL_SCANCODE_Q, ACT_QUIT, true},      {SDL_SCANCODE_ESCAPE, ACT_QUIT, true},
+      {SDL_SCANCODE_RETURN, ACT_START, true}, {SDL_SCANCODE_M, ACT_MUTE, true},
+      {SDL_SCANCODE_DOWN, ACT_BACKWARD, true},
+  };
+  for (const auto& k : keys) EXPECT_EQ(keyHeld(k.key, k.action), k.does) << SDL_GetScancodeName(k.key);
+  // Space still types in the name entry.
+  EXPECT_EQ(input.typedChar, 0);
+  keyHeld(SDL_SCANCODE_SPACE, ACT_FIRE);
+  EXPECT_EQ(input.typedChar, ' ');
+  EXPECT_NE(Input_dikAt(SDL_SCANCODE_KP_8), 0);
+  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_4), 0);  // bound to nothing: no key of the game
+
+  auto padHeld = [](int button, int axis, Action a) {
+    Input_clearAll();
+    InEvent e{};
+    e.slot = 0;
+    if (button >= 0) {
+      e.type = IN_PAD_BUTTON;
+      e.code = button;
+      e.down = true;
+    } else {
+      e.type = IN_PAD_AXIS;
+      e.code = axis;
+      e.value = 30000;
+    }
+    Input_feed(e);
+    Input_update();
+    return input.held[a] != 0;
+  };
+  EXPECT_TRUE(padHeld(PADB_LEFTSHOULDER, 0, ACT_FIRE));
+  EXPECT_FALSE(padHeld(PADB_A, 0, ACT_FIRE));
+  EXPECT_TRUE(padHeld(PADB_A, 0, ACT_LETTER_NEXT));  // the name entry's controls stay
+  EXPECT_TRUE(padHeld(-1, PADA_TRIGGERRIGHT, ACT_FIRE));
+  EXPECT_TRUE(padHeld(PADB_BACK, 0, ACT_QUIT));
+  EXPECT_TRUE(padHeld(PADB_DPAD_UP, 0, ACT_FORWARD));
+  EXPECT_TRUE(padHeld(-1, PADA_LEFTY, ACT_BACKWARD));
+  Input_setBindings(Input_defaultBindings());
+  EXPECT_TRUE(keyHeld(SDL_SCANCODE_SPACE, ACT_FIRE));
+  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_8), 0);
+}

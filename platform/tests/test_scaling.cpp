@@ -66,6 +66,31 @@ TEST(Fit, TheWindowWithItsFrameFitsTheUsableAreaCentred) {
   }
 }
 
+// The three scalings: where the picture goes and the multiple it is first scaled to.
+TEST(Fit, EachScalingPlacesThePictureItsOwnWay) {
+  const struct {
+    int scaling, w, h;
+    Rect where;
+    int multiple;
+  } cases[] = {
+      {VID_SCALING_SHARP, 1920, 1080, {240, 0, 1680, 1080}, 2},
+      {VID_SCALING_WHOLE, 1920, 1080, {560, 240, 1360, 840}, 1},   // 1x, black all round
+      {VID_SCALING_WHOLE, 2560, 1440, {480, 120, 2080, 1320}, 2},
+      {VID_SCALING_WHOLE, 1600, 1200, {0, 0, 1600, 1200}, 2},
+      {VID_SCALING_WHOLE, 640, 480, {0, 0, 640, 480}, 1},          // smaller: fitted, as sharp
+      {VID_SCALING_SMOOTH, 1920, 1080, {240, 0, 1680, 1080}, 1},   // linear from 1x
+      {VID_SCALING_SMOOTH, 1600, 1200, {0, 0, 1600, 1200}, 1},
+  };
+  for (const auto& c : cases) {
+    Rect r;
+    EXPECT_EQ(Vid_layout(c.scaling, c.w, c.h, &r), c.multiple) << c.scaling << " " << c.w;
+    EXPECT_EQ(r.left, c.where.left) << c.scaling << " " << c.w;
+    EXPECT_EQ(r.top, c.where.top) << c.scaling << " " << c.w;
+    EXPECT_EQ(r.right, c.where.right) << c.scaling << " " << c.w;
+    EXPECT_EQ(r.bottom, c.where.bottom) << c.scaling << " " << c.w;
+  }
+}
+
 struct ScreenFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
@@ -150,6 +175,23 @@ TEST_F(ScreenFixture, AtAFractionalFactorAnEdgeIsAtMostOneScreenPixelSoft) {
     }
     EXPECT_GE(edges, 800 / 3 - 1) << "window " << w;  // no band blurred away
   }
+}
+
+// Whole multiples only: pure nearest pixel at 2x in a 1700 x 1300 window, black around; smooth:
+// linear from 1x, so a one-pixel stripe pattern at 2x is blurred.
+TEST_F(ScreenFixture, WholeMultiplesStayPureAndSmoothIsLinear) {
+  stripes();
+  Vid_setScaling(VID_SCALING_WHOLE);
+  std::vector<int> g = showRow(1700, 1300, 650);
+  for (int x = 0; x < 50; x++) ASSERT_EQ(g[x], 0) << x;
+  for (int x = 50; x < 1650; x++) ASSERT_NEAR(g[x], ((x - 50) / 2) & 1 ? 0 : 255, 1) << x;
+  for (int x = 1650; x < 1700; x++) ASSERT_EQ(g[x], 0) << x;
+  Vid_setScaling(VID_SCALING_SMOOTH);
+  g = showRow(1600, 1200, 600);
+  int between = 0;
+  for (int x = 0; x < 1600; x++) between += g[x] > 3 && g[x] < 252;
+  EXPECT_GT(between, 1200);  // nearly every pixel lies between two stripes' colours
+  Vid_setScaling(VID_SCALING_SHARP);
 }
 
 TEST_F(ScreenFixture, AWiderWindowGetsBlackBarsAndTheWholePicture) {

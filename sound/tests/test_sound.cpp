@@ -195,6 +195,30 @@ TEST_F(MixerFixture, VolumeAndPanAreHundredthsOfADecibel) {
   EXPECT_EQ(out[1], (int16_t)full);
 }
 
+// The music and the effects have volumes of their own: a group's gain scales only its voices,
+// and a change glides over 5 ms, without a step.
+TEST_F(MixerFixture, MusicAndEffectsHaveVolumesOfTheirOwn) {
+  Voice* music = voice();
+  Voice* effect = voice();
+  Voice_setGroup(music, MIXER_MUSIC);
+  Voice_setVolume(effect, -2000);  // a tenth, so the sum stays below the limiter
+  Voice_setVolume(music, -2000);
+  Voice_play(music, true);
+  Voice_play(effect, true);
+  const double both = settled();
+  Mixer_setGroupGain(MIXER_MUSIC, 0.f);
+  std::vector<int16_t> glide = mix(22050 / 100);  // 10 ms: the glide and then some
+  for (size_t i = 2; i < glide.size(); i += 2) ASSERT_LE(std::abs(glide[i] - glide[i - 2]), 200) << i;
+  EXPECT_NEAR(settled() / both, 0.5, 0.001);
+  Mixer_setGroupGain(MIXER_EFFECTS, 0.25f);
+  mix(22050 / 100);
+  EXPECT_NEAR(settled() / both, 0.125, 0.001);
+  Mixer_setGroupGain(MIXER_MUSIC, 1.f);
+  Mixer_setGroupGain(MIXER_EFFECTS, 1.f);
+  mix(22050 / 100);
+  EXPECT_NEAR(settled() / both, 1.0, 0.001);
+}
+
 // Full-scale sine waves on up to seven voices at once: the output never clips and stays
 // within 1 dB of full scale, and the limiter only turns the level down smoothly (the
 // gain it applies changes by no more than its ramp allows from one frame to the next),

@@ -31,6 +31,9 @@
 export SDL_AUDIODRIVER=dummy
 TEST_NAME="${E2E_NAME:-$(basename "$0" .sh)}"
 WORK=$(mktemp -d /tmp/walzenritt-e2e-XXXXXX)
+# The game reads its settings and remembers its window in folders of the test's own, never
+# in those of whoever runs the tests.
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
 OUT="${OUT:-$WORK/out}/$TEST_NAME"
 GAME_DIR="${GAME_DIR:-$WORK}"
 GAME_PID=""

@@ -65,7 +65,10 @@ void step(const PassInput& in) {
   if (playing) traceFrame();
 }
 
+static uint8_t (*keyOf)(uint8_t dik) = nullptr;
+
 static void pushKey(uint8_t dik, bool down) {
+  if (keyOf) dik = keyOf(dik);
   InEvent e{};
   e.type = IN_KEY;
   e.code = Input_positionOf(dik);
@@ -114,6 +117,7 @@ void playThroughDevices(const Plan& plan) {
   script.push_back(DIK_RETURN);
   script.push_back(0);
   script.insert(script.end(), plan.after.begin(), plan.after.end());
+  keyOf = plan.keyOf;
   size_t next = 0;
   int idle = 0, playPass = 0;
   for (int pass = 0; pass < 200000 && !quitRequested && idle < 10; pass++) {
@@ -139,6 +143,7 @@ void playThroughDevices(const Plan& plan) {
     stepThroughDevices(in);
     if (plan.each && gameState == Playing) plan.each(playPass);
   }
+  keyOf = nullptr;
 }
 
 static void fold(int64_t v) {

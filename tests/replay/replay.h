@@ -51,6 +51,7 @@ struct Plan {
   int idlePasses = 0;
   int pauseAt = -1, pausePasses = 0;
   void (*each)(int playPass) = nullptr;
+  uint8_t (*keyOf)(uint8_t dik) = nullptr;  // the key the player presses for the bot's key
 };
 void playThroughDevices(const Plan& plan);
 

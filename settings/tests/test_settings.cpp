@@ -1,0 +1,169 @@
+// The settings file's lines: what each takes, and the one message of each line it cannot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/pad.h"
+#include "settings/settings.h"
+
+namespace {
+
+enum { UP = 82, DOWN = 81, LEFT = 80, SPACE = 44, F = 9, P = 19, PAUSE = 72, LCTRL = 224, KP8 = 96,
+       F2 = 59 };
+
+Settings parse(const std::string& text, std::vector<std::string>* messages) {
+  messages->clear();
+  return Settings_parse(text, messages);
+}
+
+TEST(Settings, AnEmptyFileIsTheGameAsItIs) {
+  std::vector<std::string> messages;
+  for (const char* text : {"", "\n\n", "# only a comment\n; and another\n   \n"}) {
+    const Settings s = parse(text, &messages);
+    EXPECT_TRUE(messages.empty()) << text;
+    EXPECT_EQ(s.musicVolume, 100);
+    EXPECT_EQ(s.effectsVolume, 100);
+    EXPECT_TRUE(s.pauseWhenAway);
+    EXPECT_EQ(s.scaling, VID_SCALING_SHARP);
+    const InputBindings own = Input_defaultBindings();
+    EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
+  }
+}
+
+TEST(Settings, EveryKeyOfTheFileIsTaken) {
+  std::vector<std::string> messages;
+  const Settings s = parse(
+      "\xEF\xBB\xBF"  // a UTF-8 mark, as some editors write it
+      "music_volume = 40\r\n"
+      "EFFECTS_VOLUME=0\n"
+      "pause_when_away = Off\n"
+      "scaling = whole-multiples-only\n"
+      "key_fire = Left Ctrl\n"
+      "key_forward = keypad 8\n"
+      "key_pause = none\n"
+      "key_quit = Q\n"
+      "pad_fire = leftshoulder\n"
+      "pad_restart = none\n"
+      "pad_give_up = back\n"  // Back quits already: this one is told
+      ,
+      &messages);
+  EXPECT_EQ(s.musicVolume, 40);
+  EXPECT_EQ(s.effectsVolume, 0);
+  EXPECT_FALSE(s.pauseWhenAway);
+  EXPECT_EQ(s.scaling, VID_SCALING_WHOLE);
+  EXPECT_EQ(s.bindings.keys[ACT_FIRE][0], LCTRL);
+  EXPECT_EQ(s.bindings.keys[ACT_FIRE][1], 0);
+  EXPECT_EQ(s.bindings.keys[ACT_FORWARD][0], KP8);
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][0], 0);
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][1], 0);
+  EXPECT_EQ(s.bindings.keys[ACT_QUIT][0], 20);  // Q; Escape quits besides
+  EXPECT_EQ(s.bindings.pads[ACT_FIRE], PADB_LEFTSHOULDER);
+  EXPECT_EQ(s.bindings.pads[ACT_RESTART], -1);
+  EXPECT_EQ(s.bindings.keys[ACT_BACKWARD][0], DOWN);  // untouched
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "line 11, pad_give_up: back always quits; the default, none, is used");
+  const char* scalings[] = {"sharp", "SMOOTH"};
+  const int want[] = {VID_SCALING_SHARP, VID_SCALING_SMOOTH};
+  for (int i = 0; i < 2; i++)
+    EXPECT_EQ(parse(std::string("scaling=") + scalings[i], &messages).scaling, want[i]);
+}
+
+// Each bad line: one message naming its line and setting, and the setting's default.
+TEST(Settings, ABadLineIsToldOnceAndItsDefaultIsUsed) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"music_volume = 101", "line 1, music_volume: \"101\" is not a whole number from 0 to 100; the default, 100, is used"},
+      {"effects_volume = -5", "line 1, effects_volume: \"-5\" is not a whole number from 0 to 100; the default, 100, is used"},
+      {"music_volume = loud", "line 1, music_volume: \"loud\" is not a whole number from 0 to 100; the default, 100, is used"},
+      {"music_volume =", "line 1, music_volume: \"\" is not a whole number from 0 to 100; the default, 100, is used"},
+      {"pause_when_away = maybe", "line 1, pause_when_away: \"maybe\" is neither on nor off; the default, on, is used"},
+      {"scaling = blurry", "line 1, scaling: \"blurry\" is not sharp, whole-multiples-only or smooth; the default, sharp, is used"},
+      {"\n# comment\nvolume = 3", "line 3, volume: no setting has this name; the line is left out"},
+      {"key_fire Space", "line 1: \"key_fire Space\" is not NAME = VALUE; the line is left out"},
+      {"key_fire = Spacebar", "line 1, key_fire: SDL knows no key named \"Spacebar\"; the default, Space, is used"},
+      {"key_fire = Escape", "line 1, key_fire: Escape always quits; the default, Space, is used"},
+      {"key_pause = Return", "line 1, key_pause: Return always starts a game; the default, P and Pause, is used"},
+      {"key_fire = M", "line 1, key_fire: M always mutes the music; the default, Space, is used"},
+      {"key_fire = AC Back", "line 1, key_fire: the game cannot read the key AC Back; the default, Space, is used"},
+      {"pad_fire = trigger", "line 1, pad_fire: SDL knows no controller button named \"trigger\"; the default, a, is used"},
+      {"pad_fire = start", "line 1, pad_fire: start always starts a game; the default, a, is used"},
+      {"music_volume = 10\nmusic_volume = 20", "line 2, music_volume: set already on line 1; this line is left out"},
+      // A key another action has: the later line gives way (or the one that is a line at all).
+      {"key_fire = Up", "line 1, key_fire: Up drives forward already; the default, Space, is used"},
+      {"key_aim = F\nkey_fire = F", "line 2, key_fire: F aims already; the default, Space, is used"},
+      {"pad_pause = y", "line 1, pad_pause: y starts a new game already; the default, start, is used"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> messages;
+    const Settings s = parse(c.text, &messages);
+    ASSERT_EQ(messages.size(), 1u) << c.text;
+    EXPECT_EQ(messages[0], c.message);
+    const Settings d;
+    if (std::string(c.text).find("music_volume = 10") == std::string::npos) {
+      EXPECT_EQ(s.musicVolume, d.musicVolume) << c.text;
+    }
+    EXPECT_EQ(s.effectsVolume, d.effectsVolume) << c.text;
+    EXPECT_EQ(s.pauseWhenAway, d.pauseWhenAway) << c.text;
+    EXPECT_EQ(s.scaling, d.scaling) << c.text;
+    EXPECT_EQ(s.bindings.keys[ACT_FIRE][0], SPACE) << c.text;
+    EXPECT_EQ(s.bindings.keys[ACT_PAUSE][0], P) << c.text;
+    EXPECT_EQ(s.bindings.keys[ACT_PAUSE][1], PAUSE) << c.text;
+    EXPECT_EQ(s.bindings.pads[ACT_FIRE], PADB_A) << c.text;
+    EXPECT_EQ(s.bindings.pads[ACT_PAUSE], PADB_START) << c.text;
+  }
+}
+
+TEST(Settings, KeysMaySwapAndAGivenWayBindingMayMakeAnotherGiveWay) {
+  std::vector<std::string> messages;
+  // Fire and forward swap: no clash once both lines count.
+  Settings s = parse("key_fire = Up\nkey_forward = Space\npad_pause = start\n", &messages);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(s.bindings.keys[ACT_FIRE][0], UP);
+  EXPECT_EQ(s.bindings.keys[ACT_FORWARD][0], SPACE);
+  EXPECT_EQ(s.bindings.pads[ACT_PAUSE], PADB_START);
+  // A key a binding frees is free for another: restart moves to F, aim takes F2. Turning left
+  // on F then clashes with restart, and the later line gives way.
+  s = parse("key_restart = F\nkey_aim = F2\nkey_turn_left = F\n", &messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "line 3, key_turn_left: F starts a new game already; the default, Left, is used");
+  EXPECT_EQ(s.bindings.keys[ACT_RESTART][0], F);
+  EXPECT_EQ(s.bindings.keys[ACT_AIM][0], F2);
+  EXPECT_EQ(s.bindings.keys[ACT_TURN_LEFT][0], LEFT);
+  // Forward on Space clashes with fire's default: forward's line gives way, and forward is back
+  // on Up, where backward's line put backward: that line gives way too.
+  s = parse("key_forward = Space\nkey_backward = Up\n", &messages);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "line 1, key_forward: Space fires already; the default, Up, is used");
+  EXPECT_EQ(messages[1], "line 2, key_backward: Up drives forward already; the default, Down, is used");
+  EXPECT_EQ(s.bindings.keys[ACT_FORWARD][0], UP);
+  EXPECT_EQ(s.bindings.keys[ACT_BACKWARD][0], DOWN);
+}
+
+// The example file in dist/ is the game as it is, and each binding it shows, taken in, is good.
+TEST(Settings, TheExampleFileIsTheGamesOwn) {
+  std::ifstream in(WALZENRITT_EXAMPLE_SETTINGS);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty());
+  std::vector<std::string> messages;
+  Settings s = parse(text.str(), &messages);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  const InputBindings own = Input_defaultBindings();
+  EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
+  std::string taken, line;
+  for (std::istringstream lines(text.str()); std::getline(lines, line);)
+    taken += (line.rfind("#key_", 0) == 0 || line.rfind("#pad_", 0) == 0 ? line.substr(1) : line) + "\n";
+  s = parse(taken, &messages);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][0], P);  // one key a line: P alone
+  EXPECT_EQ(s.bindings.keys[ACT_PAUSE][1], 0);
+  EXPECT_EQ(s.bindings.pads[ACT_PAUSE], PADB_START);
+}
+
+}  // namespace
