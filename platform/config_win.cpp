@@ -6,41 +6,7 @@
 #include <string>
 
 #include "platform/config.h"
-
-static std::string utf8(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
-  return s;
-}
-
-static std::string reasonOf(DWORD error) {
-  wchar_t text[256] = L"";
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                 text, sizeof text / sizeof text[0], nullptr);
-  std::wstring reason = text;
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
-    reason.pop_back();
-  return utf8(reason);
-}
-
-// The variable when it names an absolute folder, else the folder the system knows; with
-// "\Walzenritt" added. Empty when neither is known.
-static std::wstring folderOf(const wchar_t* variable, int csidl) {
-  wchar_t buffer[MAX_PATH + 1];
-  std::wstring base;
-  const DWORD n = GetEnvironmentVariableW(variable, buffer, MAX_PATH + 1);
-  if (n > 2 && n <= MAX_PATH &&
-      ((buffer[1] == L':' && (buffer[2] == L'\\' || buffer[2] == L'/')) ||
-       (buffer[0] == L'\\' && buffer[1] == L'\\')))
-    base = buffer;
-  else if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer)))
-    base = buffer;
-  else
-    return L"";
-  if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
-  return base + L"Walzenritt";
-}
+#include "platform/sys_win.h"
 
 static bool readWhole(const std::wstring& path, std::string* text, DWORD* error) {
   const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -63,23 +29,23 @@ static bool readWhole(const std::wstring& path, std::string* text, DWORD* error)
 }
 
 ConfigRead Config_readSettings(std::string* text, std::string* path, std::string* why) {
-  const std::wstring folder = folderOf(L"APPDATA", CSIDL_APPDATA);
+  const std::wstring folder = SysWin_gameFolder(L"APPDATA", CSIDL_APPDATA);
   const std::wstring file = folder.empty() ? L"" : folder + L"\\settings.ini";
-  *path = utf8(file);
+  *path = SysWin_utf8(file);
   if (file.empty()) return CONFIG_NONE;
   DWORD error = 0;
   if (readWhole(file, text, &error)) return CONFIG_READ;
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return CONFIG_NONE;
-  *why = reasonOf(error);
+  *why = SysWin_reason(error);
   return CONFIG_UNREADABLE;
 }
 
 static std::wstring windowFile() {
-  const std::wstring folder = folderOf(L"LOCALAPPDATA", CSIDL_LOCAL_APPDATA);
+  const std::wstring folder = SysWin_gameFolder(L"LOCALAPPDATA", CSIDL_LOCAL_APPDATA);
   return folder.empty() ? L"" : folder + L"\\window";
 }
 
-std::string Config_windowPath() { return utf8(windowFile()); }
+std::string Config_windowPath() { return SysWin_utf8(windowFile()); }
 
 bool Config_readWindow(WindowState* state) {
   const std::wstring file = windowFile();
@@ -93,14 +59,14 @@ bool Config_writeWindow(const WindowState& state, std::string* why) {
   if (file.empty()) return true;
   const std::wstring folder = file.substr(0, file.size() - 7);  // less "\window"
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    *why = "cannot make " + utf8(folder) + ": " + reasonOf(GetLastError());
+    *why = "cannot make " + SysWin_utf8(folder) + ": " + SysWin_reason(GetLastError());
     return false;
   }
   const std::wstring temp = file + L".new";
   const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    *why = "cannot write " + utf8(temp) + ": " + reasonOf(GetLastError());
+    *why = "cannot write " + SysWin_utf8(temp) + ": " + SysWin_reason(GetLastError());
     return false;
   }
   const std::string text = WindowState_format(state);
@@ -114,7 +80,7 @@ bool Config_writeWindow(const WindowState& state, std::string* why) {
   }
   if (!ok) {
     DeleteFileW(temp.c_str());
-    *why = "cannot write " + utf8(file) + ": " + reasonOf(error);
+    *why = "cannot write " + SysWin_utf8(file) + ": " + SysWin_reason(error);
   }
   return ok;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/sys.h"
 #include "platform/sys_target.h"
+#include "platform/sys_win.h"
 
 // A program without a console window writes its lines nowhere. Started from a console
 // (cmd, PowerShell) with nothing redirected, "--help", "--version" and the messages go
@@ -60,42 +61,52 @@ void SysOs_nap() { yieldUntil(counterNow().QuadPart + counterPerSecond() / 4000)
 // Windows shows a box without a window as well: a start that fails is told in one.
 bool SysOs_boxWithoutVideo() { return true; }
 
-static std::string utf8(const std::wstring& w) {
+std::string SysWin_utf8(const std::wstring& w) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string s(n > 0 ? n - 1 : 0, '\0');
   if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
   return s;
 }
 
-static void tellLastError(char* why, int whySize, const char* what, const std::wstring& path) {
-  const DWORD error = GetLastError();
+std::string SysWin_reason(DWORD error) {
   wchar_t text[256] = L"";
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                  text, sizeof text / sizeof text[0], nullptr);
   std::wstring reason = text;
   while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
     reason.pop_back();
-  std::snprintf(why, whySize, "%s %s (%s)", what, utf8(path).c_str(), utf8(reason).c_str());
+  return SysWin_utf8(reason);
+}
+
+std::wstring SysWin_gameFolder(const wchar_t* variable, int csidl) {
+  wchar_t buffer[MAX_PATH + 1];
+  std::wstring base;
+  const DWORD n = GetEnvironmentVariableW(variable, buffer, MAX_PATH + 1);
+  if (n > 2 && n <= MAX_PATH &&
+      ((buffer[1] == L':' && (buffer[2] == L'\\' || buffer[2] == L'/')) ||
+       (buffer[0] == L'\\' && buffer[1] == L'\\')))
+    base = buffer;
+  else if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer)))
+    base = buffer;
+  else
+    return L"";
+  if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
+  return base + L"Walzenritt";
+}
+
+static void tellLastError(char* why, int whySize, const char* what, const std::wstring& path) {
+  std::snprintf(why, whySize, "%s %s (%s)", what, SysWin_utf8(path).c_str(),
+                SysWin_reason(GetLastError()).c_str());
 }
 
 // %APPDATA%\Walzenritt: the variable when it names an absolute folder, else the roaming
 // application data folder the system knows for the user.
 bool Sys_enterDataFolder(char* why, int whySize) {
-  std::wstring base;
-  wchar_t buffer[MAX_PATH + 1];
-  const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH + 1);
-  if (n > 0 && n <= MAX_PATH &&
-      ((buffer[1] == L':' && (buffer[2] == L'\\' || buffer[2] == L'/')) ||
-       (buffer[0] == L'\\' && buffer[1] == L'\\'))) {
-    base = buffer;
-  } else if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, buffer))) {
-    base = buffer;
-  } else {
+  const std::wstring folder = SysWin_gameFolder(L"APPDATA", CSIDL_APPDATA | CSIDL_FLAG_CREATE);
+  if (folder.empty()) {
     std::snprintf(why, whySize, "the folder for application data is unknown");
     return false;
   }
-  if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
-  const std::wstring folder = base + L"Walzenritt";
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     tellLastError(why, whySize, "cannot make", folder);
     return false;
