@@ -214,8 +214,6 @@ mean_rgb() {
 
 less_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a<b)}'; }
 
-# rows_check FILE: every row of the best-times file checks, i.e. time + check word is the
-# same constant in all five rows.
 # slow_fifth_row FILE: a best-times file whose fifth row is slower than any game (its check
 # word matches), so that F3's given-up game opens the name entry there.
 slow_fifth_row() {
@@ -225,6 +223,8 @@ slow_fifth_row() {
 # fifth_row_name FILE: the name in the file's fifth row, without its zero bytes.
 fifth_row_name() { dd if="$1" bs=1 skip=80 count=15 2>/dev/null | tr -d '\0'; }
 
+# rows_check FILE: every row of the best-times file checks, i.e. time + check word is the
+# same constant in all five rows.
 rows_check() {
   local sums
   sums=$(od -An -t u4 -j 100 -N 40 -v "$1" | tr -s ' ' '\n' | sed '/^$/d' |
