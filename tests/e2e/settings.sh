@@ -27,6 +27,11 @@ shells() {
   echo "$n"
 }
 
+# window_size: the game's window's width and height into w and h.
+window_size() {
+  read -r w h <<<"$(xwininfo -id "$(game_window)" | awk '/Width/{w=$2} /Height/{h=$2} END {print w, h}')"
+}
+
 clock() { shot "$1"; convert "$WORK/$1.png" -crop 130x50+670+0 +repage "$WORK/$1_clock.png"; }
 
 cat >"$settings" <<EOF
@@ -75,7 +80,7 @@ rm "$settings"
 printf 'mode=window\nsize=640x480\n' >"$state"
 start_game
 sleep 1
-read -r w h <<<"$(xwininfo -id "$(game_window)" | awk '/Width/{w=$2} /Height/{h=$2} END {print w, h}')"
+window_size
 [ "$w x $h" = "640 x 480" ] || fail "the remembered window opened as ${w}x$h"
 key Escape
 end_game 12
@@ -91,7 +96,7 @@ grep -q "mode=fullscreen" "$state" && grep -q "size=640x480" "$state" || fail "f
 printf 'mode=win\x01dow\nsize=64' >"$state"
 start_game
 sleep 1
-read -r w h <<<"$(xwininfo -id "$(game_window)" | awk '/Width/{w=$2} /Height/{h=$2} END {print w, h}')"
+window_size
 [ "$w x $h" = "800 x 600" ] || fail "with a damaged state file the window is ${w}x$h"
 key Escape
 end_game 12
