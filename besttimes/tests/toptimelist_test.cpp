@@ -33,6 +33,7 @@
 #include "platform/sys.h"
 #include "platform/vid.h"
 #include "sound/sound.h"
+#include "tests/test_bytes.h"
 
 namespace {
 
@@ -59,22 +60,8 @@ Bytes fileBytes(const std::vector<std::string>& names, const std::vector<int32_t
   return b;
 }
 
-void writeFile(const Bytes& b) {
-  std::FILE* f = std::fopen(FILE_NAME, "wb");
-  ASSERT_TRUE(f);
-  if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
-}
-
-Bytes readFile() {
-  Bytes b;
-  std::FILE* f = std::fopen(FILE_NAME, "rb");
-  if (!f) return b;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
-  std::fclose(f);
-  return b;
-}
+void writeFile(const Bytes& b) { ASSERT_TRUE(Test_writeBytes(FILE_NAME, b)); }
+Bytes readFile() { return Test_readBytes(FILE_NAME); }
 
 std::string name(int row) { return std::string(topTimeList.names[row], TOPTIME_NAME); }
 std::vector<int32_t> times() { return {topTimeList.times, topTimeList.times + TOPTIME_ROWS}; }
@@ -242,22 +229,6 @@ std::string inChild(const std::function<std::string()>& body, bool asPlayer = tr
   return result;
 }
 
-Bytes readPath(const char* path) {
-  Bytes b;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return b;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
-  std::fclose(f);
-  return b;
-}
-
-void writePath(const char* path, const Bytes& b) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return;
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
-}
 
 // Whatever a case left in the file's place (a file, a link, a FIFO, a directory).
 void clearPlace() {
@@ -285,7 +256,7 @@ TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOw
   const bool root = geteuid() == 0;
   if (root) {
     // Another user's file, open for everybody to write: only the game's own rule keeps it.
-    writePath("other.ttt", others);
+    (void)Test_writeBytes("other.ttt", others);
     ASSERT_EQ(chmod("other.ttt", 0666), 0);
     ASSERT_EQ(chown(dir.c_str(), PLAYER, PLAYER), 0);
   }
@@ -297,15 +268,15 @@ TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOw
       bool saved;
     } cases[] = {
         {"missing", [] {}, E, true},
-        {"own file", [&] { writePath(FILE_NAME, mine); }, 1111, true},
-        {"link to own file", [&] { writePath("mine.ttt", mine); (void)!symlink("mine.ttt", FILE_NAME); },
+        {"own file", [&] { (void)Test_writeBytes(FILE_NAME, mine); }, 1111, true},
+        {"link to own file", [&] { (void)Test_writeBytes("mine.ttt", mine); (void)!symlink("mine.ttt", FILE_NAME); },
          1111, true},
         {"fifo", [] { mkfifo(FILE_NAME, 0666); }, E, false},
         {"directory", [] { mkdir(FILE_NAME, 0755); }, E, false},
         {"link to a device", [] { (void)!symlink("/dev/null", FILE_NAME); }, E, false},
         {"dangling link", [] { (void)!symlink("nowhere.ttt", FILE_NAME); }, E, false},
         {"link to another user's file", [] { (void)!symlink("other.ttt", FILE_NAME); }, 2222, false},
-        {"write-only", [&] { writePath(FILE_NAME, mine); chmod(FILE_NAME, 0222); }, E, false},
+        {"write-only", [&] { (void)Test_writeBytes(FILE_NAME, mine); chmod(FILE_NAME, 0222); }, E, false},
     };
     std::string bad;
     for (const auto& c : cases) {
@@ -331,14 +302,14 @@ TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOw
       if (c.saved) {
         uint8_t want[TOPTIME_FILE_BYTES];
         TopTimeList_toBytes(want);
-        if (readPath(FILE_NAME) != Bytes(want, want + TOPTIME_FILE_BYTES)) {
+        if (Test_readBytes(FILE_NAME) != Bytes(want, want + TOPTIME_FILE_BYTES)) {
           bad += std::string(c.what) + ": not saved; ";
         }
       }
       if (fileType("nowhere.ttt") != "missing") bad += std::string(c.what) + ": a link's target made; ";
       if (std::string(c.what) == "write-only") {
         chmod(FILE_NAME, 0600);
-        if (readPath(FILE_NAME) != mine) bad += "write-only: overwritten; ";
+        if (Test_readBytes(FILE_NAME) != mine) bad += "write-only: overwritten; ";
       }
     }
     clearPlace();
@@ -346,7 +317,7 @@ TEST_F(TopTimeFile, OddFilesAreReadOnlyWhenRegularAndWrittenOnlyWhenThePlayersOw
   });
   EXPECT_EQ(report, "");
   if (root) {
-    EXPECT_EQ(readPath("other.ttt"), others) << "another user's file was written";
+    EXPECT_EQ(Test_readBytes("other.ttt"), others) << "another user's file was written";
   }
   std::remove("other.ttt");
 }
@@ -390,7 +361,7 @@ TEST_F(TopTimeFile, FailedSaveLeavesTheFileAsItWasAndIsTold) {
     std::string bad;
     for (const auto& c : cases) {
       std::remove(FILE_NAME);
-      if (c.exists) writePath(FILE_NAME, c.before);
+      if (c.exists) (void)Test_writeBytes(FILE_NAME, c.before);
       TopTimeList_reset();
       TopTimeList_load();
       topTimeList.times[0] = 4242;
@@ -405,7 +376,7 @@ TEST_F(TopTimeFile, FailedSaveLeavesTheFileAsItWasAndIsTold) {
           told[0].find("File too large") == std::string::npos) {
         bad += std::string(c.what) + ": not told why; ";
       }
-      if (c.exists ? readPath(FILE_NAME) != c.before : fileType(FILE_NAME) != "missing") {
+      if (c.exists ? Test_readBytes(FILE_NAME) != c.before : fileType(FILE_NAME) != "missing") {
         bad += std::string(c.what) + ": the file changed; ";
       }
       if (folder() != (c.exists ? std::vector<std::string>{FILE_NAME} : std::vector<std::string>{})) {
@@ -586,7 +557,7 @@ TEST_F(TopTimeFile, AGameThatEnteredNothingLeavesTheFileAsAnotherGameWroteIt) {
     idle.act('e');
     if (std::string(c.what) == "link to a folder filled later") {
       mkdir("later", 0755);
-      writePath("later/toptimelist.ttt", full);
+      (void)Test_writeBytes("later/toptimelist.ttt", full);
     } else if (readFile().empty()) {
       writeFile(full);
     }
@@ -612,11 +583,11 @@ TEST_F(TopTimeFile, ALinkThatLedNowhereAtStartGetsTheRowMergedIn) {
   Game game({{15.0, "LATE"}});
   game.act('e');
   mkdir("later", 0755);
-  writePath("later/toptimelist.ttt", fileBytes({"ANNA", "BERT"}, {1000, 3000, E, E, E}));
+  (void)Test_writeBytes("later/toptimelist.ttt", fileBytes({"ANNA", "BERT"}, {1000, 3000, E, E, E}));
   game.act('s');
   EXPECT_EQ(game.quit(), "");
   EXPECT_EQ(fileType(FILE_NAME), "link");
-  EXPECT_EQ(readPath("later/toptimelist.ttt"),
+  EXPECT_EQ(Test_readBytes("later/toptimelist.ttt"),
             fileBytes({"ANNA", "LATE", "BERT"}, {1000, 1500, 3000, E, E}));
   std::remove("later/toptimelist.ttt");
   rmdir("later");
@@ -770,8 +741,8 @@ TEST_F(TopTimeFile, OldTemporaryFilesOfAKilledSaveAreRemoved) {
   const char* const kept[] = {"toptimelist.ttt.Fresh1", "toptimelist.ttt.Ab12C", "toptimelist.ttt.Ab12Cd7",
                               "toptimelist.ttt.Ab-2Cd", "other.ttt.Ab12Cd"};
   const struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
-  for (const char* n : stale) writePath(n, {1, 2});
-  for (const char* n : kept) writePath(n, {1, 2});
+  for (const char* n : stale) (void)Test_writeBytes(n, {1, 2});
+  for (const char* n : kept) (void)Test_writeBytes(n, {1, 2});
   mkdir("toptimelist.ttt.Dir123", 0755);
   for (const char* n : stale) ASSERT_EQ(utimensat(AT_FDCWD, n, old, 0), 0);
   for (const char* n : {"toptimelist.ttt.Ab12C", "toptimelist.ttt.Ab12Cd7", "toptimelist.ttt.Ab-2Cd",

@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "tests/test_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes readAll(const char* path) {
-  Bytes b;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return b;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) b.push_back((uint8_t)c);
-  std::fclose(f);
-  return b;
-}
-
-void writeAll(const char* path, const Bytes& b) {
-  std::FILE* f = std::fopen(path, "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(b.data(), 1, b.size(), f);
-  std::fclose(f);
-}
+void writeAll(const char* path, const Bytes& b) { ASSERT_TRUE(Test_writeBytes(path, b)); }
 
 Bytes pattern(size_t n, uint8_t from) {
   Bytes b(n);
@@ -98,7 +84,7 @@ TEST_F(FileWin, TheLockKeepsOutSavesButNotReaders) {
   EXPECT_EQ(File_lock(second, 0), 0) << "closing released the lock";
   File_close(second);
   File_close(reader);
-  EXPECT_EQ(readAll("t.ttt"), pattern(140, 9));
+  EXPECT_EQ(Test_readBytes("t.ttt"), pattern(140, 9));
 }
 
 // A new file appears whole or not at all, never over one that is there, and leaves no
@@ -106,9 +92,9 @@ TEST_F(FileWin, TheLockKeepsOutSavesButNotReaders) {
 TEST_F(FileWin, ANewFileIsWholeAndNeverReplacesOne) {
   const Bytes table = pattern(140, 3);
   EXPECT_EQ(File_create("t.ttt", table.data(), table.size()), 0);
-  EXPECT_EQ(readAll("t.ttt"), table);
+  EXPECT_EQ(Test_readBytes("t.ttt"), table);
   EXPECT_EQ(File_create("t.ttt", pattern(140, 7).data(), 140), FILE_ERROR_EXISTS);
-  EXPECT_EQ(readAll("t.ttt"), table);
+  EXPECT_EQ(Test_readBytes("t.ttt"), table);
   ASSERT_TRUE(DeleteFileA("t.ttt"));
   for (int op : {FILE_OP_CREATE, FILE_OP_WRITE, FILE_OP_SYNC, FILE_OP_LINK}) {
     File_setFault(op, 1, ERROR_DISK_FULL);
@@ -135,7 +121,7 @@ TEST_F(FileWin, WritesInPlaceKeepWhatFollows) {
   Bytes want = pattern(140, 50);
   const Bytes tail = pattern(200, 0);
   want.insert(want.end(), tail.begin() + 140, tail.end());
-  EXPECT_EQ(readAll("long.ttt"), want);
+  EXPECT_EQ(Test_readBytes("long.ttt"), want);
 
   writeAll("short.ttt", pattern(60, 0));
   ASSERT_EQ(File_open("short.ttt", 1, 0, &f), 0);
@@ -149,7 +135,7 @@ TEST_F(FileWin, WritesInPlaceKeepWhatFollows) {
   ASSERT_EQ(File_write(f, 0, pattern(140, 1).data(), 140), 0);
   ASSERT_EQ(File_truncate(f, 60), 0);
   File_close(f);
-  EXPECT_EQ(readAll("short.ttt"), pattern(60, 1));
+  EXPECT_EQ(Test_readBytes("short.ttt"), pattern(60, 1));
 }
 
 // What is not a regular file the player may write is looked at but never opened to write.
@@ -168,7 +154,7 @@ TEST_F(FileWin, FoldersAndReadOnlyFilesAreNotWritten) {
   EXPECT_EQ(f, nullptr);
   EXPECT_EQ(File_open("ro.ttt", 0, 0, &f), 0) << "read-only files are still read";
   if (f) File_close(f);
-  EXPECT_EQ(readAll("ro.ttt"), pattern(140, 5));
+  EXPECT_EQ(Test_readBytes("ro.ttt"), pattern(140, 5));
 }
 
 // Temporary files of a save that was killed go when older than a minute; others stay.
