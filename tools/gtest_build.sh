@@ -12,6 +12,7 @@ target=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WALZENRITT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/walzenritt}
 src=/usr/src/googletest
+. "$here/tools/cache_build.sh"
 version=$(dpkg-query -W -f '${Version}' googletest 2>/dev/null) || {
   echo "gtest_build.sh: the googletest package is missing" >&2
   exit 1
@@ -28,12 +29,5 @@ if [ -f "$prefix/built" ]; then
   echo "$prefix"
   exit 0
 fi
-rm -rf "$prefix" "$prefix.build"
-cmake -S "$src" -B "$prefix.build" $toolchain -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON \
-  >"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-cmake --build "$prefix.build" -j2 >>"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-cmake --install "$prefix.build" >>"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-rm -rf "$prefix.build"
-date >"$prefix/built"
-echo "$prefix"
+# shellcheck disable=SC2086
+cache_build "$prefix" "$src" $toolchain -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON

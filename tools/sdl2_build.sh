@@ -13,6 +13,7 @@ target=$1
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${WALZENRITT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/walzenritt}
 src=$(sh "$here/tools/sdl2_source.sh")
+. "$here/tools/cache_build.sh"
 # The Debian package's version (2.26.5+dfsg-1): a new revision builds anew.
 version=$(sed -n '1s/.*(\(.*\)).*/\1/p' "$src/debian/changelog")
 
@@ -35,17 +36,9 @@ if [ -f "$prefix/built" ]; then
   echo "$prefix"
   exit 0
 fi
-rm -rf "$prefix" "$prefix.build"
 # Subsystems the game does not use are left out.
 # shellcheck disable=SC2086
-cmake -S "$src" -B "$prefix.build" $toolchain -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
+cache_build "$prefix" "$src" $toolchain \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
   -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
-  -DSDL_HIDAPI=OFF -DSDL_CCACHE=OFF $options >"$prefix.log" 2>&1 ||
-  { tail -n 40 "$prefix.log" >&2; exit 1; }
-cmake --build "$prefix.build" -j2 >>"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-cmake --install "$prefix.build" >>"$prefix.log" 2>&1 || { tail -n 40 "$prefix.log" >&2; exit 1; }
-rm -rf "$prefix.build"
-date >"$prefix/built"
-echo "$prefix"
+  -DSDL_HIDAPI=OFF -DSDL_CCACHE=OFF $options
