@@ -10,6 +10,12 @@ enum GameState : int32_t {
   Quit = 5,
 };
 
+struct World;
+struct InputMemory;
+struct InputState;
+struct GameClock;
+struct Surface;
+
 extern int32_t gameState;
 extern int32_t quitRequested;
 extern double gameStartTick;
@@ -17,6 +23,12 @@ extern double elapsedSeconds;  // seconds of the current game, capped at 9999.0
 extern double frameRate;
 extern int32_t frameRateOn;
 extern int32_t startupComplete;
+// The live game: its world, the player's input (`input` is its table of the last poll) and
+// its clock. A replay watched or verified has its own of each.
+extern World liveWorld;
+extern InputMemory liveInput;
+extern InputState& input;
+extern GameClock liveClock;
 
 int Game_startup(void* instance);
 int Game_shutdown();
@@ -32,6 +44,16 @@ struct Settings;
 void Game_applySettings(const Settings& settings);
 // This run only plays a replay: the best-times file stays as it is, no end picture shows.
 void Game_replayOnly(bool on);
+// What a pass asked to be heard, through the sound device (or the hook: a test's or a mixdown's).
+struct SfxCalls;
+void Game_playSounds(const SfxCalls& calls);
+void Game_setSoundHook(void (*hook)(const SfxCalls& calls));
+// The picture of a pass of play: the field, the pointer, the clock, the frame rate; or the
+// pause's word over the frozen field.
+void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target);
+void Game_drawPause(Surface* target);
+// The mouse pointer at the input's pointer.
+int MousePointer_draw(const InputState& in, Surface* target);
 // Handles every waiting window event (the window procedure sets quitRequested on close).
 void Game_handleMessages();
 // One pass of the current state.

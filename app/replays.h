@@ -9,6 +9,8 @@
 // begins is recorded, a finished game that entered the table keeps its tape until its row is
 // saved.
 void Replays_afterPass(int32_t before);
+// Whether the player was away in this pass, as the live game's recording keeps it.
+bool Replays_away(bool live);
 // Saves the best times and, under the same lock, the replays of the rows this run entered;
 // the replays of rows that left the table go.
 void Replays_save();
