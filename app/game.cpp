@@ -34,7 +34,7 @@ GameClock liveClock;
 static void (*soundHook)(const SfxCalls&) = nullptr;
 void Game_setSoundHook(void (*hook)(const SfxCalls&)) { soundHook = hook; }
 
-static SoundBuffer soundOf(Sfx s) {
+SoundBuffer Game_soundOf(Sfx s) {
   switch (s) {
     case SFX_MUSIC: return soundMusic;
     case SFX_TRACKS: return soundTracks;
@@ -54,8 +54,8 @@ void Game_playSounds(const SfxCalls& calls) {
   }
   for (int i = 0; i < calls.count; i++) {
     const SfxCall& c = calls.calls[i];
-    if (c.loop) Sound_loop(soundOf(c.sound), c.pan, c.volume, c.on);
-    else Sound_play(soundOf(c.sound), c.pan, c.volume);
+    if (c.loop) Sound_loop(Game_soundOf(c.sound), c.pan, c.volume, c.on);
+    else Sound_play(Game_soundOf(c.sound), c.pan, c.volume);
   }
 }
 

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+#include "game/sfx.h"
+#include "sound/sound.h"
+
 enum GameState : int32_t {
   Title = 0,
   Playing = 2,
@@ -48,6 +51,7 @@ void Game_replayOnly(bool on);
 struct SfxCalls;
 void Game_playSounds(const SfxCalls& calls);
 void Game_setSoundHook(void (*hook)(const SfxCalls& calls));
+SoundBuffer Game_soundOf(Sfx sound);
 // The picture of a pass of play: the field, the pointer, the clock, the frame rate; or the
 // pause's word over the frozen field.
 void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target);

@@ -22,7 +22,7 @@ static const CarStart carStart[CAR_COUNT] = {
 int Cars_reset(World* w) {
   for (int i = 0; i < CAR_COUNT; i++) {
     Vehicle& car = w->cars[i];
-    car.sprites = &Frames_get().car;
+    car.sprites = &(*w->frames).car;
     car.state = Driving;
     car.mode = Wander;
     car.modeTicks = 0;
@@ -112,7 +112,7 @@ int Cars_drive(World* w, GameClock* clock, SfxCalls* sounds) {
 }
 
 int Cars_runOver(World* w, const InputState& input, SfxCalls* sounds) {
-  const GameFrames& frames = Frames_get();
+  const GameFrames& frames = (*w->frames);
   const Vehicle& tank = w->tank;
   int32_t touched = 0;
   const FrameSet* hull = tank.sprites;
@@ -154,7 +154,7 @@ int Cars_runOver(World* w, const InputState& input, SfxCalls* sounds) {
 int Car_flatten(World* w, int i) {
   Vehicle& car = w->cars[i];
   car.state = Flattened;
-  const FrameSet& set = Frames_get().car;
+  const FrameSet& set = (*w->frames).car;
   if (car.direction < 0 || car.direction >= set.count) return 1;
   for (int32_t r = 0; r < CANVAS_H; r++)
     for (int32_t c = 0; c < CANVAS_W; c++) {

@@ -16,7 +16,7 @@ void Tank_reset(World* w) {
   tank.direction = 0;
   tank.turn = 0;
   tank.modeTicks = 0;
-  tank.sprites = &Frames_get().hull;
+  tank.sprites = &(*w->frames).hull;
   w->turret.direction = 0;
   w->turret.sprites = nullptr;  // drawn only: no rule tests the turret's pixels
   w->turretTarget = 0;
@@ -85,7 +85,7 @@ int Tank_update(World* w, const InputState& input, GameClock* clock, SfxCalls* s
 
   // No solid hull pixel may leave the screen (column 800 and row 600 still count as in).
   // Any that would undoes the whole frame's steering and driving and stops the sounds.
-  const std::vector<uint8_t>& hullMask = Frames_get().hullMask;
+  const std::vector<uint8_t>& hullMask = (*w->frames).hullMask;
   for (int32_t r = 0; r < 140; r++) {
     for (int32_t c = 0; c < 180; c++) {
       if (tank.direction < 0 || tank.direction > 15) continue;

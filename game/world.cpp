@@ -4,20 +4,24 @@
 #include <cstring>
 
 static void freshCanvases(World* w) {
-  const std::vector<uint16_t>& blank = Frames_get().blankCanvas;
-  for (auto& canvas : w->flatCanvas) std::memcpy(canvas, blank.data(), sizeof canvas);
+  const std::vector<uint16_t>& blank = w->frames->blankCanvas;
+  for (auto& canvas : w->flatCanvas) {
+    if (blank.size() == CANVAS_W * CANVAS_H) std::memcpy(canvas, blank.data(), sizeof canvas);
+    else for (uint16_t& p : canvas) p = 0xFFFF;
+  }
 }
 
 static void showCars(World* w) {
   for (int i = 0; i < CAR_COUNT; i++) w->carStateShown[i] = w->cars[i].state;
 }
 
-void World_init(World* w) {
+void World_init(World* w, const GameFrames* frames) {
   World_release(w);
+  w->frames = frames ? frames : &Frames_get();
   w->turretTarget = 0;
   w->lastSteerTick = w->lastShotTick = 0;
   w->explosion = Vehicle{};
-  w->explosion.sprites = &Frames_get().explosion;
+  w->explosion.sprites = &w->frames->explosion;
   w->randState = 1;
   w->gameStartTick = w->elapsedSeconds = 0.0;
   Tank_reset(w);

@@ -25,6 +25,9 @@ struct ShellNode {
 typedef ShellNode* ShellList;
 
 struct World {
+  // The frames and masks the rules test: the embedded pictures' (Frames_get) unless a test
+  // gives its own. Not owned.
+  const GameFrames* frames = nullptr;
   Vehicle tank{}, turret{};
   int8_t turretTarget = 0;
   uint32_t lastSteerTick = 0, lastShotTick = 0;
@@ -50,8 +53,9 @@ struct World {
 };
 
 // The state of a world at start-up: the tank and cars at their places, no shells, the
-// explosion done, the hemp field standing. Frees what a world held before.
-void World_init(World* w);
+// explosion done, the hemp field standing. Frees what a world held before. `frames`: the
+// embedded pictures' when null.
+void World_init(World* w, const GameFrames* frames = nullptr);
 void World_release(World* w);
 // A new game from game time `startTick`: tank, cars, shells and canvases as new; the tank's
 // timers and the explosion's last place stay as the last game left them.

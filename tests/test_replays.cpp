@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/game.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "input/input.h"
@@ -28,7 +31,7 @@ namespace {
 void key(uint8_t dik, bool down) {
   InEvent e{};
   e.type = IN_KEY;
-  e.code = Input_positionOf(dik);
+  e.code = Input_positionOf(&liveInput, dik);
   e.down = down;
   In_push(e);
 }
@@ -260,14 +263,14 @@ TEST(Replays, AReplayPlaysWithTheBindingsItWasRecordedWith) {
   enum { W = 26 };
   InputBindings onW = Input_defaultBindings();
   onW.keys[ACT_FORWARD][0] = W;  // Up drives no more
-  Input_setBindings(onW);
+  Input_setBindings(&liveInput, onW);
   ASSERT_TRUE(replay::start());
   replay::Plan plan;
   plan.after = {DIK_ESCAPE};
   plan.keyOf = [](uint8_t dik) { return dik == DIK_UP ? (uint8_t)DIK_W : dik; };
   replay::playThroughDevices(plan);
   replay::stop();
-  Input_setBindings(Input_defaultBindings());
+  Input_setBindings(&liveInput, Input_defaultBindings());
   const std::vector<std::string> files = replayFiles();
   ASSERT_EQ(files.size(), 1u);
   const std::string path = std::string(REPLAY_FOLDER) + "/" + files[0];
@@ -284,5 +287,5 @@ TEST(Replays, AReplayPlaysWithTheBindingsItWasRecordedWith) {
   ReplayFile_encode(tape, header, &bytes);
   writeBytes("own.wzr", bytes);
   EXPECT_EQ(Replays_verifyFile("own.wzr"), 1);
-  Input_setBindings(Input_defaultBindings());
+  Input_setBindings(&liveInput, Input_defaultBindings());
 }
