@@ -29,7 +29,12 @@ int32_t startupComplete = 0;
 World liveWorld;
 InputMemory liveInput;
 InputState& input = liveInput.state;
-GameClock liveClock;
+static GameClock liveClockAtStart() {
+  GameClock c;
+  c.ticks = Sys_ticks;
+  return c;
+}
+GameClock liveClock = liveClockAtStart();
 
 static void (*soundHook)(const SfxCalls&) = nullptr;
 void Game_setSoundHook(void (*hook)(const SfxCalls&)) { soundHook = hook; }
@@ -105,6 +110,7 @@ enum { TITLE_IDLE_MS = 5 };
 static void passTitle() {
   Input_poll(&liveInput);
   gameStartTick = (double)Clock_now(&liveClock);
+  liveWorld.gameStartTick = gameStartTick;
   if (input.start) gameState = Playing;
   else if (input.quit) gameState = Quit;
   // The title has nothing to animate: give the processor away between polls until an
@@ -144,7 +150,7 @@ void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, 
 
 // A finished game's entry: the poll of this moment, the tank's sounds stopped, the time in
 // the table with its name entry open.
-static void enterTime(double seconds) {
+void Game_enterTime(double seconds) {
   Input_poll(&liveInput);
   Sound_loop(soundTurret, 0, 0, 0);
   Sound_loop(soundTracks, 0, 0, 0);
@@ -180,11 +186,11 @@ static void passPlaying() {
   Sound_loop(soundMusic, 0, 0, 1);
 
   gameState = World_finished(liveWorld) ? BestTimes : Playing;
-  if (gameState == BestTimes) enterTime(elapsedSeconds);
+  if (gameState == BestTimes) Game_enterTime(elapsedSeconds);
   if (input.quit) gameState = Quit;
   if (input.endRound) {
     elapsedSeconds = 999999.0;
-    enterTime(elapsedSeconds);
+    Game_enterTime(elapsedSeconds);
     gameState = BestTimes;
   }
 
@@ -247,8 +253,7 @@ void Game_endPause() {
 int Game_startup(void* instance) {
   bestTimesSaved = 0;
   livePause = PauseState{};
-  liveClock = GameClock{};
-  liveClock.ticks = Sys_ticks;
+  liveClock = liveClockAtStart();
   if (!xxxDDraw_init(16)) {
     Sys_message("xxxDDraw_init() Fehler");
     quitRequested = 1;

@@ -56,6 +56,9 @@ SoundBuffer Game_soundOf(Sfx sound);
 // pause's word over the frozen field.
 void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target);
 void Game_drawPause(Surface* target);
+// A finished game's entry (a time, or 999999 for a game given up): the input polled at this
+// moment, the tank's sounds stopped, the time into the table with its name entry open.
+void Game_enterTime(double seconds);
 // The mouse pointer at the input's pointer.
 int MousePointer_draw(const InputState& in, Surface* target);
 // Handles every waiting window event (the window procedure sets quitRequested on close).

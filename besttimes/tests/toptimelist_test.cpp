@@ -855,7 +855,7 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
 
   Input_injectKey(&liveInput, DIK_F3, true);
   Input_injectKey(&liveInput, DIK_R, true);
-  TopTimeList_insert(30.0);
+  Game_enterTime(30.0);
   EXPECT_EQ(input.endRound, 1);
   EXPECT_EQ(input.typedChar, 'R');
   EXPECT_FALSE(Voice_isPlaying(soundTurret));
