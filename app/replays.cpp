@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/live.h"
 #include "besttimes/toptimelist.h"
 #include "game/world_draw.h"
 #include "gfx/text.h"
@@ -277,20 +277,11 @@ static bool loadFile(const char* path, Tape* tape, ReplayHeader* header) {
   return false;
 }
 
-int Replays_playFile(const char* path) {
-  Tape tape;
-  ReplayHeader header;
-  if (!loadFile(path, &tape, &header)) return 1;
-  Game_replayOnly(true);
-  const int started = Game_open(nullptr);
-  if (started < 0) return 1;
-  int rc = 1;
-  if (started && !quitRequested) rc = watch(tape, header.name) ? 0 : 1;
-  quitRequested = 1;
-  Game_close();
-  Game_replayOnly(false);
-  return rc;
+bool Replays_loadFile(const char* path, Tape* tape, ReplayHeader* header) {
+  return loadFile(path, tape, header);
 }
+
+bool Replays_watch(const Tape& tape, const char* name) { return watch(tape, name); }
 
 // A signal ends a long verification within a pass: it is not verified.
 static volatile int stopVerifying = 0;
