@@ -32,7 +32,7 @@ struct Cars : GameTest {
   }
 };
 
-TEST(Rand, IsTheSameSequenceOnEveryMachine) {
+TEST(CarRandom, IsTheSameSequenceOnEveryMachine) {
   uint32_t state = 77, other = 5;
   Rand_seed(&state, 1);
   EXPECT_EQ(Rand_next(&state), 41);

@@ -154,7 +154,7 @@ TEST_F(Tank, AHullFarOutsideStopsEachLoopOnceAPass) {
   }
 }
 
-TEST(Sfx, ALoopCallLikeThatSoundsLastOneIsNotKeptAndAFullPassDropsTheRest) {
+TEST(GameSounds, ALoopCallLikeThatSoundsLastOneIsNotKeptAndAFullPassDropsTheRest) {
   SfxCalls calls;
   Sfx_loop(&calls, SFX_TRACKS, 0, -1000, 1);
   Sfx_loop(&calls, SFX_TURRET, 0, -700, 1);

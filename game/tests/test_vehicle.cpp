@@ -138,7 +138,7 @@ uint32_t CellColour(int x, int y) {
   return 0xFFFFFF;
 }
 
-TEST(FrameSet, CutsFramesRowByRowInTheDisplaysFiveSixFiveValues) {
+TEST(FramesFromBmp, CutsFramesRowByRowInTheDisplaysFiveSixFiveValues) {
   for (bool topDown : {false, true}) {
     SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
     const std::vector<uint8_t> bmp = Bmp24(27, 12, topDown, CellColour);
@@ -161,7 +161,7 @@ TEST(FrameSet, CutsFramesRowByRowInTheDisplaysFiveSixFiveValues) {
   }
 }
 
-TEST(FrameSet, RefusesBytesThatAreNoSuchPictureOrTooSmallForTheCut) {
+TEST(FramesFromBmp, RefusesBytesThatAreNoSuchPictureOrTooSmallForTheCut) {
   const std::vector<uint8_t> good = Bmp24(27, 12, false, CellColour);
   const int32_t four[4] = {4, 4, 4, 4}, six[1] = {6}, fiveRows[5] = {4, 4, 4, 4, 4};
   struct Case {
@@ -203,7 +203,7 @@ TEST(FrameSet, RefusesBytesThatAreNoSuchPictureOrTooSmallForTheCut) {
 // ---- the drawing sets, cut from the loaded sheets
 
 // Sheets whose every cell carries its own value at its top-left pixel and a solid block.
-struct Builders : GameTest {
+struct GameDrawingSets : GameTest {
   Surface* Sheet(int w, int h, int cellW, int cellH, uint16_t background, uint16_t base) {
     Surface* sheet = NewSurface(w, h, background);
     for (int row = 0; row * cellH < h; row++) {
@@ -221,7 +221,7 @@ struct Builders : GameTest {
   }
 };
 
-TEST_F(Builders, BuildTheDrawingSetsFromTheSheets) {
+TEST_F(GameDrawingSets, BuildTheDrawingSetsFromTheSheets) {
   bmpPanzer = Sheet(800, 600, 180, 140, WHITE, 0x100);
   bmpPanzerTurm = Sheet(800, 600, 180, 140, WHITE, 0x200);
   bmpAuto = Sheet(360, 240, 90, 60, WHITE, 0x300);
