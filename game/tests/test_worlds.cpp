@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/world.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -170,6 +171,86 @@ TEST(Worlds, FourWorldsInFourThreadsEndAsEachAlone) {
     SCOPED_TRACE(t);
     ExpectSame(traces[t], alone[t % 2]);
   }
+}
+
+// ---- one world's start, pass and new game, on the test's frames
+
+struct WorldsPass : GameTest {};
+
+TEST_F(WorldsPass, APassShowsTheCarsAsTheirDriveLeftThemAndCountsTheTime) {
+  for (int f = 0; f < 16; f++) FillFrame(&frames.car, f, 0, 0, 90, 60, BLACK);
+  ParkCarsExcept(0);  // car 0 at (50, 500), heading up
+  for (int i = 1; i < CAR_COUNT; i++) w.carStateShown[i] = Shot;
+  w.tank.x = -1000;  // far from everything; no hull pixel is solid
+  w.gameStartTick = now - 1500;
+  // A shell just below the car's path: it hits in this pass, after the drive.
+  Shell* s = new Shell{};
+  s->x = 95;
+  s->y = 575;
+  s->dy = -30;
+  ASSERT_EQ(ShellList_push(&w.shells, s), SHELLS_DONE);
+  World_pass(&w, input, &clock, &sounds);
+  EXPECT_EQ(w.cars[0].state, Shot);
+  EXPECT_EQ(w.carStateShown[0], Driving);  // this pass's picture still shows it driving ...
+  EXPECT_EQ(w.explosionShown, 0);          // ... under the explosion's first step
+  EXPECT_EQ(w.explosion.direction, 1);     // which moved on after it was shown
+  EXPECT_DOUBLE_EQ(w.elapsedSeconds, 1.5);
+  EXPECT_TRUE(World_finished(w));
+  now += 50;
+  World_pass(&w, input, &clock, &sounds);
+  EXPECT_EQ(w.carStateShown[0], Shot);
+  EXPECT_EQ(w.explosionShown, 1);
+  EXPECT_DOUBLE_EQ(w.elapsedSeconds, 1.55);
+  w.gameStartTick = 0;
+  now = 0xFFFFFFF0u;  // a game far longer than any: the clock stops at 9999 s
+  World_pass(&w, input, &clock, &sounds);
+  EXPECT_DOUBLE_EQ(w.elapsedSeconds, 9999.0);
+}
+
+TEST_F(WorldsPass, ANewGameStartsTheFieldAfreshButKeepsTheTimers) {
+  frames.blankCanvas[0] = 0x1234;  // told apart from a canvas left white
+  Canvas(3, 0, 0) = 0x4444;
+  Canvas(3, 1, 0) = 0x4444;
+  w.cars[3].state = Flattened;
+  w.cars[4].state = Shot;
+  w.carStateShown[3] = Flattened;
+  w.tank.x = 400;
+  w.turretTarget = 7;
+  w.lastSteerTick = 111;
+  w.lastShotTick = 222;
+  w.hempFlattened = w.hempShown = 1;
+  Explosion_start(&w, 300, 200, &sounds);
+  Shell_fire(&w, 400, 300, 0);
+  const Vehicle explosion = w.explosion;
+  World_restart(&w, 4321.0);
+  EXPECT_EQ(w.gameStartTick, 4321.0);
+  EXPECT_EQ(w.tank.x, 100);
+  EXPECT_EQ(w.turretTarget, 0);
+  EXPECT_EQ(w.lastSteerTick, 111u);
+  EXPECT_EQ(w.lastShotTick, 222u);
+  for (int i = 0; i < CAR_COUNT; i++) {
+    EXPECT_EQ(w.cars[i].state, Driving) << i;
+    EXPECT_EQ(w.carStateShown[i], Driving) << i;
+    EXPECT_EQ(Canvas(i, 0, 0), 0x1234) << i;
+    EXPECT_EQ(Canvas(i, 1, 0), WHITE) << i;
+  }
+  EXPECT_EQ(w.hempFlattened, 0);
+  EXPECT_EQ(w.hempShown, 0);
+  EXPECT_EQ(w.explosion.direction, 16);  // done ...
+  EXPECT_EQ(w.explosion.x, explosion.x);  // ... where it last was
+  ASSERT_NE(w.shells, nullptr);
+  EXPECT_EQ(w.shells->shell, nullptr);
+  // A world made anew on the same frames is the restarted one.
+  World fresh;
+  World_init(&fresh, &frames);
+  World_restart(&fresh, 4321.0);
+  fresh.lastSteerTick = 111;
+  fresh.lastShotTick = 222;
+  fresh.explosion.x = explosion.x;
+  fresh.explosion.y = explosion.y;
+  fresh.explosion.modeTicks = explosion.modeTicks;
+  EXPECT_EQ(World_hash(fresh), World_hash(w));
+  World_release(&fresh);
 }
 
 }  // namespace
