@@ -238,6 +238,7 @@ TEST_F(WorldsPass, ANewGameStartsTheFieldAfreshButKeepsTheTimers) {
   EXPECT_EQ(w.hempShown, 0);
   EXPECT_EQ(w.explosion.direction, 16);  // done ...
   EXPECT_EQ(w.explosion.x, explosion.x);  // ... where it last was
+  EXPECT_EQ(w.explosion.sprites, &frames.explosion);
   ASSERT_NE(w.shells, nullptr);
   EXPECT_EQ(w.shells->shell, nullptr);
   // A world made anew on the same frames is the restarted one.
