@@ -19,7 +19,7 @@ int32_t startupComplete = 0;
 World liveWorld;
 InputMemory liveInput;
 InputState& input = liveInput.state;
-static GameClock liveClockAtStart() {
+GameClock liveClockAtStart() {
   GameClock c;
   c.ticks = Sys_ticks;
   return c;

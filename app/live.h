@@ -33,6 +33,8 @@ extern World liveWorld;
 extern InputMemory liveInput;
 extern InputState& input;
 extern GameClock liveClock;
+// The live clock as a run starts: the tick count, nothing held.
+GameClock liveClockAtStart();
 
 // What a pass asked to be heard, through the sound device (or the hook: a test's or a mixdown's).
 struct SfxCalls;

@@ -305,7 +305,9 @@ TEST(Replays, FourThreadsVerifyAsOneDoes) {
   harness::TempDir dir;
   TopTimeList_reset();
   ASSERT_TRUE(replay::start());
-  playAndName("ONE", {DIK_F2});
+  playAndName("ONE");
+  replay::stop();
+  ASSERT_TRUE(replay::start());
   replay::Plan plan;
   plan.name = "TWO";
   plan.idlePasses = 7;
