@@ -229,6 +229,14 @@ static Outcome runTape(const Tape& tape, bool live, std::vector<InEvent>* kept) 
                     (unsigned)i + 1, (unsigned)tape.passCount);
       break;
     }
+    // Every 20 passes the state the recording left: a replay that parts from it is told here.
+    uint32_t expected;
+    if (Tape_checkpointDue(i, tape, &expected) && (uint32_t)Tape_gameState() != expected) {
+      std::snprintf(out.why, sizeof out.why,
+                    "the game plays differently from pass %u (its state after pass %u is not the recorded one)",
+                    (unsigned)(i + 1 - TAPE_CHECKPOINT_PASSES + 1), (unsigned)i + 1);
+      break;
+    }
     if (gameState != Playing) break;
   }
   if (out.stopped || out.why[0]) return out;
