@@ -74,6 +74,18 @@ RunStep ReplayRun_pass(ReplayRun* run, SfxCalls* sounds, bool* played) {
     run->failed = true;
     return RUN_FAILED;
   }
+  // Every 20 passes the state the recording left: a replay that parts from it is told here.
+  uint32_t expected;
+  if (Tape_checkpointDue(run->passesPlayed - 1, *run->tape, &expected) &&
+      (uint32_t)World_hash(run->world) != expected) {
+    std::snprintf(run->why, sizeof run->why,
+                  "the game plays differently from pass %u (its state after pass %u is not the "
+                  "recorded one)",
+                  (unsigned)(run->passesPlayed - TAPE_CHECKPOINT_PASSES + 1),
+                  (unsigned)run->passesPlayed);
+    run->failed = true;
+    return RUN_FAILED;
+  }
   return run->ended ? RUN_ENDED : RUN_ON;
 }
 

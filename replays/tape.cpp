@@ -1,6 +1,7 @@
 // tape.cpp -- recording a game at the seam of devices and input, and playing it back
 #include "replays/tape.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "game/clock.h"
@@ -226,6 +227,48 @@ bool Tape_check(const Tape& tape, char* why, size_t whySize) {
   return true;
 }
 
+bool Tape_checkPacing(const Tape& tape, char* why, size_t whySize, int64_t* leastSlack) {
+  TapeReader reader;
+  Tape_startReading(&reader, &tape);
+  TapePass pass;
+  uint64_t paced = 0;  // passes with readings before this one
+  uint32_t last = tape.start.startTick;
+  int64_t least = INT64_MAX;
+  for (uint32_t i = 0; i < tape.passCount; i++) {
+    if (!Tape_readPass(&reader, &pass, why, whySize)) return false;
+    if (pass.readings.empty()) continue;  // paused
+    // The readings are unsigned steps on from the start tick: one that comes out smaller than
+    // the reading before went round the 32 bits, a step back.
+    const int64_t bound = (int64_t)tape.start.startTick + (int64_t)(TAPE_PASS_MS * paced);
+    for (const uint32_t r : pass.readings) {
+      if (r < last) {
+        std::snprintf(why, whySize, "its clock goes back in pass %u", (unsigned)i + 1);
+        return false;
+      }
+      last = r;
+      const int64_t slack = (int64_t)r - bound;
+      if (slack < -(int64_t)TAPE_PACE_ROUNDING_MS) {
+        std::snprintf(why, whySize, "its clock runs faster than the game's pace from pass %u",
+                      (unsigned)i + 1);
+        return false;
+      }
+      if (slack < least) least = slack;
+    }
+    paced++;
+  }
+  if (leastSlack) *leastSlack = least == INT64_MAX ? 0 : least;
+  return true;
+}
+
+bool Tape_checkpointDue(uint32_t passIndex, const Tape& tape, uint32_t* expected) {
+  const uint32_t done = passIndex + 1;
+  if (done % TAPE_CHECKPOINT_PASSES != 0) return false;
+  const size_t at = done / TAPE_CHECKPOINT_PASSES - 1;
+  if (at >= tape.checkpoints.size()) return false;
+  *expected = tape.checkpoints[at];
+  return true;
+}
+
 // ---- the recorder
 
 static void recordEvent(void* context, const InEvent& e) {
@@ -274,13 +317,18 @@ bool Recorder_away(Recorder* r, bool live) {
   return live;
 }
 
-void Recorder_passDone(Recorder* r, const World&) {
+void Recorder_passDone(Recorder* r, const World& world) {
   if (!r->tape) return;
-  if (!r->overflowed) Tape_appendPass(r->tape, r->current, &r->lastRecorded);
+  if (!r->overflowed) {
+    Tape_appendPass(r->tape, r->current, &r->lastRecorded);
+    if (r->tape->passCount % TAPE_CHECKPOINT_PASSES == 0)
+      r->tape->checkpoints.push_back((uint32_t)World_hash(world));
+  }
   if (r->tape->passes.size() > TAPE_MAX_BYTES) {
     r->overflowed = true;
     r->tape->passes.clear();
     r->tape->passes.shrink_to_fit();
+    r->tape->checkpoints.clear();
   }
   r->current.readings.clear();
   r->current.events.clear();

@@ -30,7 +30,15 @@ struct Tape {
   uint32_t passCount = 0;
   int32_t hundredths = -1;  // the finished game's time
   uint64_t endState = 0;    // World_hash() after the last pass
+  // The low 32 bits of World_hash() after every TAPE_CHECKPOINT_PASSES-th pass (passes 20,
+  // 40, ...): a replay that plays otherwise is caught near where it parts from the recording.
+  // Empty for files of formats 1 and 2, which have none.
+  std::vector<uint32_t> checkpoints;
 };
+
+enum : uint32_t { TAPE_CHECKPOINT_PASSES = 20 };
+// A playing pass lasts at least this long on the pacing clock, paused passes aside.
+enum : uint32_t { TAPE_PASS_MS = 50, TAPE_PACE_ROUNDING_MS = 1 };
 
 // An event of a pass: one the devices handed on, or (type TAPE_PAD_STATE, slot in
 // event.slot) what a controller held when the focus came back.
@@ -62,6 +70,22 @@ void Tape_startReading(TapeReader* reader, const Tape* tape);
 bool Tape_readPass(TapeReader* reader, TapePass* pass, char* why, size_t whySize);
 // Every pass decodes, and the encoding holds exactly passCount passes.
 bool Tape_check(const Tape& tape, char* why, size_t whySize);
+
+// The recorded clock keeps the game's pace. A paused pass reads the game clock never, every
+// other playing pass at least once; the k-th pass with readings (k = 0, 1, ...) began at least
+// 50 ms x k after the game's start on the pacing clock, and the game clock runs with it (a
+// pause holds it). So every reading of that pass is at least the start tick + 50 ms x k, less
+// 1 ms of rounding; and no reading is earlier than the one before it (the start tick before
+// the first). False, with the pass it fails from in `why` ("its clock runs faster than the
+// game's pace from pass N", "its clock goes back in pass N"), otherwise. `leastSlack`, when
+// given, receives the smallest lead of a reading over its bound (ms; 0 for a game paced
+// exactly; -1 allowed), a measure of how close real play comes to it.
+bool Tape_checkPacing(const Tape& tape, char* why, size_t whySize, int64_t* leastSlack = nullptr);
+
+// After pass `passIndex` (0 for the first) a state was recorded: true, with it in `expected`
+// (the low 32 bits of World_hash() that the pass left when it was recorded).
+bool Tape_checkpointDue(uint32_t passIndex, const Tape& tape, uint32_t* expected);
+
 
 // ---- the recorder: taps a game's input and clock while it runs
 
