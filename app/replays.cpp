@@ -297,6 +297,7 @@ static const volatile int* Replays_stopFlag() {
 }
 
 int Replays_verifyFile(const char* path) {
+  const volatile int* stop = Replays_stopFlag();
   std::vector<uint8_t> bytes;
   std::string why;
   if (!Verify_readFile(path, &bytes, &why)) {
@@ -308,7 +309,7 @@ int Replays_verifyFile(const char* path) {
     std::fprintf(stderr, "walzenritt: %s %s\n", path, v.reason.c_str() + 9);
     return 1;
   }
-  Verify_bytes(bytes.data(), bytes.size(), &v, Replays_stopFlag());
+  Verify_bytes(bytes.data(), bytes.size(), &v, stop);
   std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path,
               Verify_printable(v.header.name, REPLAY_NAME, false).c_str(),
               Verify_printable(v.header.identity, sizeof v.header.identity, false).c_str());
