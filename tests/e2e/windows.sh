@@ -24,8 +24,8 @@ start_wine() {
   xdotool windowfocus "$(game_window)" 2>/dev/null || true
 }
 
-# wine's desktop belongs to the X server its services were started with: a program that
-# ran without one (the build's asset generator) left a desktop of a guessed size. They are
+# wine's desktop belongs to the X server its services were started with: services started
+# without one (tools/test_windows.sh's wineboot) left a desktop of a guessed size. They are
 # started again on this test's X server, with their output in files (a pipe that CTest
 # reads would stay open while they run); ended with the test.
 start_x
