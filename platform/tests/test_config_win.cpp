@@ -23,6 +23,7 @@ class ConfigWin : public ::testing::Test {
     SetEnvironmentVariableA("APPDATA", (root + "\\roaming").c_str());
     SetEnvironmentVariableA("LOCALAPPDATA", (root + "\\local").c_str());
     CreateDirectoryA((root + "\\roaming").c_str(), nullptr);
+    CreateDirectoryA((root + "\\local").c_str(), nullptr);
     CreateDirectoryA((root + "\\roaming\\Walzenritt").c_str(), nullptr);
   }
   void TearDown() override {
