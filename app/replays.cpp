@@ -205,7 +205,7 @@ bool Replays_watching() { return watching; }
 void Replays_drawLabel(Surface* target) {
   if (!watching) return;
   char text[REPLAY_NAME + 16];
-  std::snprintf(text, sizeof text, "REPLAY  %s", watchedName);
+  std::snprintf(text, sizeof text, "WIEDERHOLUNG  %s", watchedName);
   smallText(text, 8, 8, target);
 }
 
@@ -217,7 +217,7 @@ static bool entryOpen() {
 void Replays_drawTable(Surface* target) {
   if (entryOpen()) return;
   if (chooserRow >= 0) Text_bitmap(">", 4, 200 + 46 * chooserRow, 1, target);
-  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) smallText("NO REPLAY OF THIS ROW", 30, 470, target);
+  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) smallText("KEINE AUFZEICHNUNG ZU DIESEM PLATZ", 30, 470, target);
 }
 
 static void watchRow(int row) {
