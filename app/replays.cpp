@@ -61,6 +61,8 @@ static bool noCarDriving() {
 
 void Replays_afterPass(int32_t before) {
   if (watching) return;
+  // A game ended: the table as stored now (another game may have saved meanwhile), its row put in.
+  if (before == Playing && gameState != Playing) TopTimeList_refresh();
   if (Recorder_on()) {
     Recorder_passDone();
     if (gameState == Playing) return;
@@ -365,6 +367,7 @@ void Replays_save() { ReplayStore_save(&pending); }
 void Replays_forget() {
   Recorder_drop();
   pending.clear();
+  ReplayStore_forget();
 }
 
 // ---------------------------------------------------------------- the command line
