@@ -251,8 +251,8 @@ TEST_F(ReplayStore, AGameThatEnteredNothingLeavesTheOtherGamesReplays) {
   }
 }
 
-// Two games in one folder finish at once, twenty times over: both rows are in the file, each
-// with its own replay, and no replay is left without its row.
+// Two games in one folder finish at once, twenty times over, and later quit at once: both rows
+// are in the file, each with its own replay, and no replay is left without its row.
 TEST_F(ReplayStore, TwoGamesFinishingAtOnceKeepBothReplays) {
   for (int round = 0; round < 20; round++) {
     SCOPED_TRACE(round);
@@ -260,15 +260,18 @@ TEST_F(ReplayStore, TwoGamesFinishingAtOnceKeepBothReplays) {
     for (const std::string& f : folder()) std::remove(inFolder(f).c_str());
     std::vector<std::unique_ptr<Game>> games;
     for (int g = 0; g < 2; g++) {
-      games.push_back(std::make_unique<Game>(std::vector<std::function<void()>>{[g, round] {
-        Tapes mine;
-        enter(1000 + 100 * g + round, g ? "BEA" : "ART", &mine);
-        ReplayStore_save(&mine);
-        ReplayStore_save(&mine);
-      }}));
+      auto mine = std::make_shared<Tapes>();
+      games.push_back(std::make_unique<Game>(std::vector<std::function<void()>>{
+          [g, round, mine] {
+            enter(1000 + 100 * g + round, g ? "BEA" : "ART", mine.get());
+            ReplayStore_save(mine.get());  // the entry closes
+          },
+          [mine] { ReplayStore_save(mine.get()); }}));  // quit
     }
-    for (auto& g : games) g->go();  // both at once
-    for (auto& g : games) g->done();
+    for (int step = 0; step < 2; step++) {
+      for (auto& g : games) g->go();  // both at once
+      for (auto& g : games) g->done();
+    }
     for (auto& g : games) EXPECT_EQ(g->end(), 0);
     EXPECT_EQ(missingOrOrphaned(), "");
     EXPECT_EQ(folder().size(), 2u);
