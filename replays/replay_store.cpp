@@ -282,12 +282,14 @@ static void takeUpCopies(const std::vector<std::string>& copies) {
 // the file claims and what a game stopped while writing left. Nothing is removed when the
 // file cannot be read.
 static void settle() {
+  // The folder first: a pending copy appears only after its row was saved, so the table read
+  // next has the row of every copy listed here (unless it has left the table since).
+  Listing l = listFolder();
   TopTimeList table;
   if (!TopTimeList_stored(&table)) {
     for (Unwritten& u : unwritten) keepCopy(&u);
     return;
   }
-  Listing l = listFolder();
   takeUpCopies(l.pendings);
   std::string claims[TOPTIME_ROWS];
   claimsOf(table, l.replays, claims);
