@@ -62,6 +62,10 @@ static std::string shownName(const char* name) {
   return s;
 }
 
+void ReplayStore_shownName(const char* name, char* out, size_t outSize) {
+  std::snprintf(out, outSize, "%s", shownName(name).c_str());
+}
+
 static std::string timePrefix(int32_t hundredths) {
   char time[16];
   std::snprintf(time, sizeof time, "%0*d_", TIME_DIGITS, (int)hundredths);

@@ -36,3 +36,6 @@ bool ReplayStore_export(int row, const char* folder, char* written, size_t writt
 // under the name older games gave it (the whole name escaped: "BOT%20").
 void ReplayStore_fileName(int32_t hundredths, const char* name, uint32_t hash, char* out,
                           size_t outSize);
+// A row's name (up to REPLAY_NAME bytes) as shown outside the table and in file names: without
+// the spaces and underscores the closed name entry leaves at its end.
+void ReplayStore_shownName(const char* name, char* out, size_t outSize);

@@ -351,3 +351,27 @@ TEST_F(ReplayStore, AFifoNamedLikeANewRowsReplayIsToldNotSkipped) {
   EXPECT_EQ(told[0], "Replay not saved: " + inFolder(name) + " is there and is not a regular file");
   EXPECT_EQ(pendingCopies(), 0u);
 }
+
+// Names become file names without the space or underscore the closed entry leaves at their end
+// (the table keeps it); a space inside the name stays, escaped. An exported copy is named so too.
+TEST_F(ReplayStore, FileNamesLeaveOutTheSpaceTheEntryLeaves) {
+  Tapes tapes;
+  ASSERT_TRUE(enter(1000, "BOT ", &tapes));
+  ASSERT_TRUE(enter(2000, "ANN_", &tapes));
+  ASSERT_TRUE(enter(3000, "A B ", &tapes));
+  ReplayStore_save(&tapes);
+  EXPECT_EQ(std::string(topTimeList.names[0]), "BOT ");
+  const std::vector<std::string> files = folder();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].substr(0, 12), "0001000_BOT_");
+  EXPECT_EQ(files[1].substr(0, 12), "0002000_ANN_");
+  EXPECT_EQ(files[2].substr(0, 14), "0003000_A%20B_");
+  ASSERT_EQ(mkdir("out", 0777), 0);
+  char written[1200], why[400];
+  ASSERT_TRUE(ReplayStore_export(0, "out", written, sizeof written, why, sizeof why)) << why;
+  const std::string path = written;
+  EXPECT_EQ(path.substr(path.size() - 15), "_10.00s_BOT.wzr") << path;
+  char shown[32];
+  ReplayStore_shownName("ANN_", shown, sizeof shown);
+  EXPECT_STREQ(shown, "ANN");
+}
