@@ -252,8 +252,11 @@ static void tellNotYet(const Unwritten& u, const std::string& where, int error) 
 static void keepCopy(Unwritten* u) {
   if (!u->copy.empty()) return;
   const std::string copy = kPending + u->file;
-  const int e = File_create(inFolder(copy).c_str(), u->bytes.data(), u->bytes.size());
-  if (e == 0 || e == FILE_ERROR_EXISTS) u->copy = copy;
+  const std::string path = inFolder(copy);
+  const int e = File_create(path.c_str(), u->bytes.data(), u->bytes.size());
+  FileInfo info;
+  if (e == 0 || (e == FILE_ERROR_EXISTS && File_look(path.c_str(), &info) == 0 && info.kind == FILE_KIND_REGULAR))
+    u->copy = copy;
 }
 
 static bool readWhole(const char* path, std::vector<uint8_t>* bytes, char* why, size_t whySize);

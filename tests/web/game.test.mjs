@@ -220,6 +220,7 @@ describe('the browser build', () => {
     await page.waitForFunction(() => Module.storePending === 0);
     const kept = await readStore(page, store);
     assert.deepEqual(kept, Array.from(bytes.slice(0, 137)));
+    assert.equal(await page.evaluate(() => Module.storeSaves), 0, 'nothing written to the site\'s storage');
     assert.deepEqual(problems, []);
   });
 
