@@ -58,6 +58,8 @@ static TapeStart startNow() {
 bool Replays_away(bool live) { return Recorder_away(&recorder, live); }
 
 void Replays_afterPass(int32_t before) {
+  // A game ended: the table as stored now (another game may have saved meanwhile), its row put in.
+  if (before == Playing && gameState != Playing) TopTimeList_refresh();
   if (Recorder_on(&recorder)) {
     Recorder_passDone(&recorder, liveWorld);
     if (gameState == Playing) return;
@@ -266,6 +268,7 @@ void Replays_save() { ReplayStore_save(&pending); }
 void Replays_forget() {
   Recorder_drop(&recorder);
   pending.clear();
+  ReplayStore_forget();
 }
 
 // ---------------------------------------------------------------- the command line
