@@ -314,7 +314,7 @@ int Replays_verifyFile(const char* path) {
   }
   Verify_bytes(bytes.data(), bytes.size(), &v, stop);
   std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path,
-              Verify_printable(v.header.name, REPLAY_NAME, false).c_str(),
+              Verify_printable(v.header.name, REPLAY_NAME, true).c_str(),
               Verify_printable(v.header.identity, sizeof v.header.identity, false).c_str());
   if (v.reached >= 0)
     std::printf("time reached:  %d.%02d s\n", v.reached / 100, v.reached % 100);
