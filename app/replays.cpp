@@ -29,6 +29,7 @@
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
 #include "replays/tape.h"
+#include "replays/verify.h"
 
 // ---------------------------------------------------------------- recording
 
@@ -397,10 +398,9 @@ static uint32_t fakeClock() { return fakeNow; }
 static void fakeSleep(uint32_t ms) { fakeNow += ms; }
 static void quietBox(const char*) {}
 
-int Replays_verifyFile(const char* path) {
+VerifyCode Verify_bytes(const uint8_t* bytes, size_t size, Verdict* verdict, const volatile int*) {
   Tape tape;
-  ReplayHeader header;
-  if (!loadFile(path, &tape, &header)) return 1;
+  if (!Verify_decode(bytes, size, verdict, &tape)) return verdict->code;
   Sys_headless();
   fakeNow = 1;
   Sys_setClock(fakeClock);
@@ -408,12 +408,17 @@ int Replays_verifyFile(const char* path) {
   Sys_setMessageHook(quietBox);
   Game_replayOnly(true);
   if (Game_open(nullptr) != 1) {
-    std::fprintf(stderr, "walzenritt: the game did not start to verify %s\n", path);
-    return 1;
+    Sys_setClock(nullptr);
+    Sys_setSleep(nullptr);
+    Sys_setMessageHook(nullptr);
+    Game_replayOnly(false);
+    verdict->code = VERIFY_DIFFERS;
+    verdict->reason = "the game did not start to verify it";
+    return verdict->code;
   }
   Display_setHeadless(true);
   watching = true;
-  std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, header.name);
+  std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, verdict->header.name);
   const Outcome out = runTape(tape, false, nullptr);
   watching = false;
   Display_setHeadless(false);
@@ -424,22 +429,48 @@ int Replays_verifyFile(const char* path) {
   Sys_setMessageHook(nullptr);
   Game_replayOnly(false);
 
-  char name[REPLAY_NAME + 1];
-  std::snprintf(name, sizeof name, "%.*s", REPLAY_NAME, header.name);
-  std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path, name, header.identity);
-  if (out.reached >= 0)
-    std::printf("time reached:  %d.%02d s\n", out.reached / 100, out.reached % 100);
+  verdict->reached = out.reached;
+  if (out.played && out.reached == tape.hundredths) {
+    verdict->code = VERIFY_OK;
+  } else if (out.played) {
+    verdict->code = VERIFY_DIFFERS;
+    verdict->reason = "the game reaches another time than the recorded one";
+  } else {
+    const bool unfinished = std::strstr(out.why, "still running") || std::strstr(out.why, "without every car");
+    verdict->code = unfinished ? VERIFY_UNFINISHED : VERIFY_DIFFERS;
+    verdict->reason = out.why;
+  }
+  return verdict->code;
+}
+
+int Replays_verifyFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!Verify_readFile(path, &bytes, &why)) {
+    std::fprintf(stderr, "walzenritt: %s %s\n", path, why.c_str());
+    return 1;
+  }
+  Verdict v;
+  Tape unused;
+  Verify_decode(bytes.data(), bytes.size(), &v, &unused);
+  if (v.code != VERIFY_OK && v.code != VERIFY_UNFINISHED) {
+    std::fprintf(stderr, "walzenritt: %s %s\n", path, v.reason.c_str() + 9);
+    return 1;
+  }
+  Verify_bytes(bytes.data(), bytes.size(), &v);
+  std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path,
+              Verify_printable(v.header.name, REPLAY_NAME, false).c_str(),
+              Verify_printable(v.header.identity, sizeof v.header.identity, false).c_str());
+  if (v.reached >= 0)
+    std::printf("time reached:  %d.%02d s\n", v.reached / 100, v.reached % 100);
   else
     std::printf("time reached:  none\n");
-  std::printf("recorded time: %d.%02d s\n", tape.hundredths / 100, tape.hundredths % 100);
-  if (out.played && out.reached == tape.hundredths) {
+  std::printf("recorded time: %d.%02d s\n", v.recorded / 100, v.recorded % 100);
+  if (v.code == VERIFY_OK) {
     std::printf("verified\n");
     return 0;
   }
-  if (out.played)
-    std::printf("not verified: the game reaches another time than the recorded one\n");
-  else
-    std::printf("not verified: %s\n", out.why);
+  std::printf("not verified: %s\n", v.reason.c_str());
   return 1;
 }
 
