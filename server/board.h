@@ -58,16 +58,16 @@ struct RateLimit {
 int RateLimit_take(RateLimit* limit, const std::string& address, double now);
 
 // --- verify.cpp: walzenritt-verify in a child process with limits
-struct Verdict {
+struct ChildVerdict {
   bool finished = false;  // the child ended by itself with exit 0 or 1 and said all
   int exitCode = -1;
   std::string outcome, code, reason, name;
   long time = -1, rules = -1, format = -1;
 };
 // Parses the verifier's key=value lines into `v` (outcome and code required).
-bool Verify_parse(const std::string& text, Verdict* v);
+bool Child_parse(const std::string& text, ChildVerdict* v);
 // Runs the verifier on the bytes (standard input), --inspect or a full play.
-Verdict Verify_run(const BoardOptions& o, const std::string& bytes, bool inspect);
+ChildVerdict Child_verify(const BoardOptions& o, const std::string& bytes, bool inspect);
 
 // --- store.cpp: the database
 struct Unavailable {};  // thrown when the database cannot be reached

@@ -90,7 +90,7 @@ static Response upload(Front* f, const Request& req, const std::string& address)
   const std::string already = Store_runStatus(f->store, run.sha256);
   if (!already.empty())
     return json(http::status::ok, "{\"id\": " + Board_json(run.id) + ", \"status\": " + Board_json(already) + "}");
-  const Verdict v = Verify_run(*f->o, body, true);
+  const ChildVerdict v = Child_verify(*f->o, body, true);
   if (!v.finished) return error(http::status::internal_server_error, "internal", "the replay could not be read");
   if (v.outcome != "ok") {
     if (v.code == "other-rules") return error(http::status::conflict, "other-rules", v.reason);

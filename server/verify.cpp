@@ -16,7 +16,7 @@
 
 #include "server/board.h"
 
-bool Verify_parse(const std::string& text, Verdict* v) {
+bool Child_parse(const std::string& text, ChildVerdict* v) {
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -44,8 +44,8 @@ static double monotonic() {
   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-Verdict Verify_run(const BoardOptions& o, const std::string& bytes, bool inspect) {
-  Verdict v;
+ChildVerdict Child_verify(const BoardOptions& o, const std::string& bytes, bool inspect) {
+  ChildVerdict v;
   const int input = memfd_create("replay", MFD_CLOEXEC);
   if (input < 0) return v;
   size_t written = 0;
@@ -118,6 +118,6 @@ Verdict Verify_run(const BoardOptions& o, const std::string& bytes, bool inspect
   if (overstayed || !WIFEXITED(status)) return v;
   v.exitCode = WEXITSTATUS(status);
   if (v.exitCode != 0 && v.exitCode != 1) return v;
-  v.finished = Verify_parse(text, &v);
+  v.finished = Child_parse(text, &v);
   return v;
 }

@@ -42,7 +42,7 @@ static void verifyClaim(const BoardOptions& o, pqxx::connection& c, const Claim&
     return;
   }
   const double start = monotonic();
-  const Verdict v = Verify_run(o, claim.replay, false);
+  const ChildVerdict v = Child_verify(o, claim.replay, false);
   boardMetrics.verifyMicros += (long)((monotonic() - start) * 1e6);
   boardMetrics.verifyCount++;
   if (!v.finished) {
