@@ -96,6 +96,7 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        self.proc.stdout.close()
         return self.proc.returncode
 
     def request(self, method, path, body=None, key=None, headers=None, timeout=30):
