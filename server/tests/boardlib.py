@@ -13,10 +13,10 @@ import sys
 import tempfile
 import time
 
-BUILD = os.environ.get("BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build/test"))
-BOARD = os.environ.get("BOARD", os.path.join(BUILD, "walzenritt-board"))
-VERIFIER = os.environ.get("VERIFIER", os.path.join(BUILD, "walzenritt-verify"))
-REPLAY_TOOL = os.environ.get("REPLAY_TOOL", os.path.join(BUILD, "tests/walzenritt_replay"))
+BUILD = os.path.abspath(os.environ.get("BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build/test")))
+BOARD = os.path.abspath(os.environ.get("BOARD", os.path.join(BUILD, "walzenritt-board")))
+VERIFIER = os.path.abspath(os.environ.get("VERIFIER", os.path.join(BUILD, "walzenritt-verify")))
+REPLAY_TOOL = os.path.abspath(os.environ.get("REPLAY_TOOL", os.path.join(BUILD, "tests/walzenritt_replay")))
 
 
 def pg_bin(name):
@@ -135,18 +135,19 @@ def player_key(n):
 
 # ---- replays
 
-def recorded_games(count):
+def recorded_games(count, idle_passes=None, tag="game"):
     """The bot's finished games, each started after another number of idle passes (so each
     is another game), recorded once into the build folder and kept."""
     cache = os.path.join(BUILD, "server-replays")
     os.makedirs(cache, exist_ok=True)
     files = []
-    for idle in range(count):
-        path = os.path.join(cache, "game%02d.wzr" % idle)
+    for i in range(count):
+        idle = idle_passes + i if idle_passes is not None else i * 3
+        path = os.path.join(cache, "%s%02d.wzr" % (tag, i))
         if not os.path.exists(path):
             out = tempfile.mkdtemp(prefix="wzboard-rec-")
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-            subprocess.run([REPLAY_TOOL, "replayfile", ".", out, str(idle * 3)], check=True, env=env,
+            subprocess.run([REPLAY_TOOL, "replayfile", ".", out, str(idle)], check=True, env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=out)
             made = glob.glob(os.path.join(out, "toptimelist.replays", "*.wzr"))
             if len(made) != 1:
