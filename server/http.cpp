@@ -162,7 +162,13 @@ static Response route(Front* f, const Request& req, const std::string& address, 
   auto notAllowed = [&]() { return error(http::status::method_not_allowed, "method-not-allowed", "this path takes another method"); };
   if (path == "/api/v1/runs") {
     *name = "upload";
-    return only(http::verb::post) ? upload(f, req, address) : notAllowed();
+    if (!only(http::verb::post)) return notAllowed();
+    // Behind a proxy the client's address comes in the header the proxy sets.
+    if (!f->o->realIpHeader.empty()) {
+      const auto it = req.find(f->o->realIpHeader);
+      if (it != req.end()) return upload(f, req, std::string(it->value()).substr(0, 64));
+    }
+    return upload(f, req, address);
   }
   if (path.rfind(runs, 0) == 0) {
     std::string id = path.substr(runs.size());

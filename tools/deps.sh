@@ -10,6 +10,14 @@ if [ "$1" = "test" ]; then
   packages="$packages desktop-file-utils appstream man-db"
   packages="$packages sway grim wtype jq"  # the game under Wayland
 fi
+if [ "$1" = "test" ] || [ "$1" = "board" ]; then
+  # The world board server and its tests: Boost.Beast, libpqxx, PostgreSQL, OpenSSL's
+  # SHA-256; curl and python3 drive it; wrk and chromium measure and look at it.
+  packages="$packages libboost1.81-dev libpqxx-dev libssl-dev postgresql curl python3 util-linux"
+fi
+if [ "$1" = "test" ]; then
+  packages="$packages wrk chromium"
+fi
 if [ "$1" = "package" ]; then
   packages="$packages dpkg-dev file lintian"
 fi
