@@ -19,7 +19,7 @@ if [ "$1" = "test" ]; then
   packages="$packages wrk chromium"
 fi
 if [ "$1" = "package" ]; then
-  packages="$packages dpkg-dev file lintian"
+  packages="$packages dpkg-dev file lintian libboost1.81-dev libpqxx-dev libssl-dev"
 fi
 if [ "$1" = "web" ]; then
   # SDL2 is compiled from Debian's source package (dpkg-source); node comes with emscripten.

@@ -36,16 +36,17 @@ def names(n, prefix):
 def throughput(cluster, games, workers, count):
     """Runs queued at once, then the time until the last is verified."""
     s = b.Server(cluster, "--upload-rate", "0", "--workers", str(workers))
-    files = [b.with_name(games[i % len(games)], nm) for i, nm in enumerate(names(count, "T%d" % workers))]
+    files = [b.with_name(games[i % len(games)], nm) for i, nm in enumerate(names(count, "T" + chr(64 + workers)))]
     cpu0 = os.times()
     start = time.time()
     ids = [s.upload(f, b.player_key(5000 + i))[1]["id"] for i, f in enumerate(files)]
     for rid in ids:
         s.wait_decided(rid, 600)
     wall = time.time() - start
+    s.stop()
+    # The server's processor time and its verifiers' (counted once the server has ended).
     cpu = os.times()
     child_cpu = (cpu.children_user - cpu0.children_user) + (cpu.children_system - cpu0.children_system)
-    s.stop()
     return count / wall, wall, child_cpu
 
 
@@ -117,7 +118,8 @@ def main():
         listed, reads, read_latency, rest, loaded = board_reads(cluster)
         print("| What | Figure |")
         print("|---|---|")
-        print("| Verified runs a second, 1 worker | %.1f (processor time of a verification: %.2f s) |" % (one, per_run_cpu))
+        print("| Verified runs a second, 1 worker | %.1f (processor time per run, upload and verification: %.2f s) |"
+              % (one, per_run_cpu))
         print("| Verified runs a second, %d workers on %d cores | %.1f |" % (cores, cores, many))
         print("| Upload to listed at %.1f uploads/s (half of 1 worker's rate) | median %.2f s, 95th percentile %.2f s |"
               % (one / 2, median, p95))
