@@ -29,6 +29,7 @@ struct BoardOptions {
   int wallSeconds = 20;      // and its time on the clock
   long memoryMegabytes = 512;  // its address space (0: no limit, for sanitizer builds)
   std::string realIpHeader;  // behind a proxy: the header holding the client's address
+  int boardCacheMilliseconds = 500;  // a board answer is served again for this long
 };
 
 enum { BOARD_BODY_MAX = 65536, BOARD_NAME_MAX = 15, BOARD_AROUND = 2 };

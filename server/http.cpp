@@ -26,6 +26,9 @@ struct Front {
   const BoardOptions* o;
   Store* store;
   RateLimit uploads;
+  // The board's answers of the last moment, by rules and limit (not those with "around").
+  std::mutex cacheLock;
+  std::map<std::pair<long, long>, std::pair<double, std::string>> boards;
 };
 
 struct Conn {
@@ -202,7 +205,20 @@ static Response route(Front* f, const Request& req, const std::string& address, 
     const std::string key = around ? playerKey(req) : std::string();
     if (!key.empty()) keyHash = Board_sha256(key);
     // Without a valid key the empty hash finds no player: "around" is empty.
-    return json(http::status::ok, Store_boardJson(f->store, rules, limit, around ? &keyHash : nullptr));
+    if (around) return json(http::status::ok, Store_boardJson(f->store, rules, limit, &keyHash));
+    const double now = monotonic(), fresh = f->o->boardCacheMilliseconds / 1000.0;
+    {
+      std::lock_guard<std::mutex> hold(f->cacheLock);
+      const auto it = f->boards.find({rules, limit});
+      if (it != f->boards.end() && now - it->second.first < fresh) return json(http::status::ok, it->second.second);
+    }
+    std::string body = Store_boardJson(f->store, rules, limit, nullptr);
+    if (fresh > 0) {
+      std::lock_guard<std::mutex> hold(f->cacheLock);
+      if (f->boards.size() > 1000) f->boards.clear();
+      f->boards[{rules, limit}] = {now, body};
+    }
+    return json(http::status::ok, body);
   }
   if (path == "/api/v1/players/me") {
     *name = "delete";

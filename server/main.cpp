@@ -24,6 +24,7 @@ static const char* kUsage =
     "  --upload-burst N           (default 10)\n"
     "  --real-ip-header NAME      behind a proxy: the header with the client's address\n"
     "  --timeout SECONDS          for a request's head and body (default 10)\n"
+    "  --board-cache MS           the board's answer is served again for this long (default 500)\n"
     "  --lease SECONDS            a claimed run's lease (default 30)\n"
     "  --poll MILLISECONDS        workers look for runs at least this often (default 2000)\n"
     "  --verify-cpu SECONDS       the verifier's processor time (default 10)\n"
@@ -56,6 +57,7 @@ static bool parse(int argc, char** argv, BoardOptions* o) {
     else if (a == "--upload-burst" && number(v, 1, 1000000, &n)) o->uploadBurst = (int)n;
     else if (a == "--real-ip-header") o->realIpHeader = v;
     else if (a == "--timeout" && number(v, 1, 3600, &n)) o->timeoutSeconds = (int)n;
+    else if (a == "--board-cache" && number(v, 0, 60000, &n)) o->boardCacheMilliseconds = (int)n;
     else if (a == "--lease" && number(v, 1, 3600, &n)) o->leaseSeconds = (int)n;
     else if (a == "--poll" && number(v, 10, 600000, &n)) o->pollMilliseconds = (int)n;
     else if (a == "--verify-cpu" && number(v, 1, 3600, &n)) o->cpuSeconds = (int)n, o->wallSeconds = (int)n * 2;

@@ -83,8 +83,18 @@ def latency(cluster, games, rate, count):
     return statistics.median(times), times[int(0.95 * (len(times) - 1))]
 
 
+def wrk(url, seconds):
+    out = subprocess.run(["wrk", "-t2", "-c32", "-d%ds" % seconds, url], capture_output=True, text=True,
+                         check=True).stdout
+    rate = float([line for line in out.splitlines() if line.startswith("Requests/sec")][0].split()[1])
+    latency = [line for line in out.splitlines() if line.strip().startswith("Latency")][0].split()[1]
+    return rate, latency
+
+
 def board_reads(cluster, seconds=10):
-    """1,000 players on the board, then wrk on GET /api/v1/board (the top 100)."""
+    """1,000 players on the board, then wrk on GET /api/v1/board (the top 100), with the
+    front's half-second cache of board answers and without it."""
+    s = b.Server(cluster, "--workers", "1", "--threads", str(os.cpu_count() or 2), "--board-cache", "500")
     cluster.psql("""
         WITH p AS (INSERT INTO players (key_hash) SELECT sha256(('bench' || i)::bytea) FROM generate_series(1, 1000) i
                    RETURNING id),
@@ -95,15 +105,15 @@ def board_reads(cluster, seconds=10):
         INSERT INTO board (rules, player_id, run_id, time_hundredths, verified_at) SELECT * FROM r;
     """)
     listed = cluster.psql("SELECT count(*) FROM board")
-    s = b.Server(cluster, "--workers", "1", "--threads", str(os.cpu_count() or 2))
     rest = rss(s.proc.pid)
-    out = subprocess.run(["wrk", "-t2", "-c32", "-d%ds" % seconds, s.url + "api/v1/board"],
-                         capture_output=True, text=True, check=True).stdout
+    cached = wrk(s.url + "api/v1/board", seconds)
     loaded = rss(s.proc.pid)
     s.stop()
-    rate = float([line for line in out.splitlines() if line.startswith("Requests/sec")][0].split()[1])
-    latency_line = [line for line in out.splitlines() if line.strip().startswith("Latency")][0].split()
-    return int(listed), rate, latency_line[1], rest, loaded
+    s = b.Server(cluster, "--workers", "1", "--threads", str(os.cpu_count() or 2), "--board-cache", "0")
+    uncached = wrk(s.url + "api/v1/board", seconds)
+    loaded2 = rss(s.proc.pid)
+    s.stop()
+    return int(listed), cached, uncached, rest, max(loaded["VmHWM"], loaded2["VmHWM"])
 
 
 def main():
@@ -115,7 +125,7 @@ def main():
         many, wallN, cpuN = throughput(cluster, games, cores, 40)
         per_run_cpu = cpu1 / 40
         median, p95 = latency(cluster, games, one / 2, 40)
-        listed, reads, read_latency, rest, loaded = board_reads(cluster)
+        listed, cached, uncached, rest, loaded = board_reads(cluster)
         print("| What | Figure |")
         print("|---|---|")
         print("| Verified runs a second, 1 worker | %.1f (processor time per run, upload and verification: %.2f s) |"
@@ -123,9 +133,10 @@ def main():
         print("| Verified runs a second, %d workers on %d cores | %.1f |" % (cores, cores, many))
         print("| Upload to listed at %.1f uploads/s (half of 1 worker's rate) | median %.2f s, 95th percentile %.2f s |"
               % (one / 2, median, p95))
-        print("| Board reads a second (top 100 of %d players; wrk, 2 threads, 32 connections) | %.0f (mean latency %s) |"
-              % (listed, reads, read_latency))
-        print("| Server memory | %d MB at rest, %d MB at most under load |" % (rest["VmRSS"], loaded["VmHWM"]))
+        print("| Board reads a second (top 100 of %d players; wrk, 2 threads, 32 connections) | %.0f (mean latency %s); "
+              "without the front's 0.5 s cache %.0f (mean latency %s) |" % (listed, cached[0], cached[1], uncached[0], uncached[1]))
+        print("| Server memory (the verifier's child processes not counted: about 70 MB each while it runs) | "
+              "%d MB at rest, %d MB at most under load |" % (rest["VmRSS"], loaded))
     finally:
         cluster.close()
 

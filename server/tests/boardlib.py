@@ -71,7 +71,8 @@ class Server:
     """walzenritt-board on a free port of 127.0.0.1 (or worker-only)."""
 
     def __init__(self, cluster, *args, verifier=VERIFIER):
-        cmd = [BOARD, "--port", "0", "--database", cluster.conninfo, "--verifier", verifier, "--poll", "500"] + list(args)
+        cmd = [BOARD, "--port", "0", "--database", cluster.conninfo, "--verifier", verifier, "--poll", "500",
+               "--board-cache", "0"] + list(args)
         self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=self.log, text=True)
         line = self.proc.stdout.readline()
