@@ -65,12 +65,13 @@ fi
 $as_user "$pgbin/pg_ctl" -D "$data" -l "$tmp/postgres.log" -w \
   -o "-c listen_addresses='' -k $tmp/sock" start >/dev/null
 
+: >"$tmp/server.out"
 $as_user "$BUILD_DIR/walzenritt-board" --port "${PORT:-0}" --workers "$(nproc)" \
   --database "host=$tmp/sock user=board dbname=postgres" >"$tmp/server.out" &
 server=$!
 url=""
 for _ in $(seq 1 300); do
-  url=$(sed -n 's|^walzenritt-board: listening on \(http://[^ ]*\)$|\1|p' "$tmp/server.out" 2>/dev/null)
+  url=$(sed -n 's|^walzenritt-board: listening on \(http://[^ ]*\)$|\1|p' "$tmp/server.out" 2>/dev/null) || url=""
   [ -n "$url" ] && curl -fsS -o /dev/null "${url}healthz" 2>/dev/null && break
   kill -0 "$server" 2>/dev/null || { echo "board.sh: the server did not start" >&2; exit 1; }
   url=""

@@ -24,20 +24,28 @@ def free_port():
 
 class Script(unittest.TestCase):
     def run_board(self, data, sig):
-        port = free_port()
-        env = dict(os.environ, PORT=str(port), BUILD_DIR=b.BUILD)
+        self.port = free_port()
+        env = dict(os.environ, PORT=str(self.port), BUILD_DIR=b.BUILD)
         p = subprocess.Popen(["sh", os.path.join(ROOT, "tools/board.sh"), "--data", data], env=env,
                              stdout=subprocess.PIPE, text=True, start_new_session=True)
+        self.running = p
         line = p.stdout.readline().strip()
-        self.assertEqual(line, "Board: http://127.0.0.1:%d/" % port)
+        self.assertEqual(line, "Board: http://127.0.0.1:%d/" % self.port)
         return p, line.split(" ")[1]
+
+    def tearDown(self):
+        # A failed test leaves no board behind.
+        p = getattr(self, "running", None)
+        if p and p.poll() is None:
+            os.killpg(p.pid, signal.SIGTERM)
+            p.wait(timeout=60)
 
     def stop(self, p, sig):
         os.killpg(p.pid, sig) if sig == signal.SIGINT else p.send_signal(sig)
         self.assertEqual(p.wait(timeout=60), 0)
         p.stdout.close()
         out = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
-        self.assertNotIn(b.BUILD + "/walzenritt-board", out)
+        self.assertNotIn("walzenritt-board --port %d " % self.port, out)
 
     def test_runs_stops_and_keeps_its_data(self):
         data = tempfile.mkdtemp(prefix="wzboard-data-")
@@ -55,8 +63,9 @@ class Script(unittest.TestCase):
                 time.sleep(0.1)
             # The board's processes belong to the postgres user when started as root.
             if os.geteuid() == 0:
-                out = subprocess.run(["ps", "-o", "user=", "-C", "walzenritt-boar"], capture_output=True, text=True)
-                self.assertEqual(set(out.stdout.split()), {"postgres"})
+                out = subprocess.run(["ps", "-eo", "user=,args="], capture_output=True, text=True).stdout
+                mine = [line.split()[0] for line in out.splitlines() if "walzenritt-board --port %d " % self.port in line]
+                self.assertEqual(mine, ["postgres"])
             self.stop(p, signal.SIGTERM)
             # A terminal's Ctrl+C reaches the whole group; the data stays for the next run.
             p, url = self.run_board(data, signal.SIGINT)
