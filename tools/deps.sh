@@ -8,6 +8,7 @@ packages="cmake g++ make libsdl2-dev libstb-dev"  # stb: the screenshots' PNG wr
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
+  packages="$packages python3 gdb stress"  # e2e.realgame: a player of the real game, a busy machine
   packages="$packages sway grim wtype jq"  # the game under Wayland
 fi
 if [ "$1" = "test" ] || [ "$1" = "board" ]; then
