@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.path.abspath(os.environ.get("BUILD_DIR", os.path.join(os.path.dirname(__file__), "../../build/test")))
 BOARD = os.path.abspath(os.environ.get("BOARD", os.path.join(BUILD, "walzenritt-board")))
 VERIFIER = os.path.abspath(os.environ.get("VERIFIER", os.path.join(BUILD, "walzenritt-verify")))
@@ -145,7 +146,8 @@ def recorded_games(count, idle_passes=None, tag="game"):
     for i in range(count):
         idle = idle_passes + i if idle_passes is not None else i * 3
         path = os.path.join(cache, "%s%02d.wzr" % (tag, i))
-        if not os.path.exists(path):
+        # A game recorded by an older build of the tool is recorded again.
+        if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(REPLAY_TOOL):
             out = tempfile.mkdtemp(prefix="wzboard-rec-")
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
             subprocess.run([REPLAY_TOOL, "replayfile", ".", out, str(idle)], check=True, env=env,
@@ -161,8 +163,14 @@ def recorded_games(count, idle_passes=None, tag="game"):
     return files
 
 
+def file_format(data):
+    return struct.unpack_from("<H", data, 8)[0]
+
+
 def check(data):
-    h = 1469598103934665603
+    """The check a file ends with, over its bytes before it: FNV-1a from FNV's own basis in
+    format 3, from the older one (a digit short) in formats 1 and 2."""
+    h = 14695981039346656037 if file_format(data) >= 3 else 1469598103934665603
     for b in b"Walzenritt replay, recorded by the game" + data:
         h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return h
@@ -241,7 +249,7 @@ def _pass_end(data, at):
 
 
 def passes_of(data):
-    """The header, the passes' bytes one by one."""
+    """The header, the passes' bytes one by one (and, in format 3, the states every 20 passes)."""
     at = _header_end(data)
     count, length = struct.unpack_from("<II", data, at)
     start = at + 8
@@ -251,16 +259,24 @@ def passes_of(data):
         passes.append(data[p:e])
         p = e
     assert p == start + length, "the passes do not end where the data ends"
-    return data[:at], passes
+    states = []
+    if file_format(data) >= 3:
+        n = struct.unpack_from("<I", data, p)[0]
+        states = list(struct.unpack_from("<%dI" % n, data, p + 4))
+    return data[:at], passes, states
 
 
-def with_passes(data, passes):
-    head, _ = passes_of(data)
+def with_passes(data, passes, states=None):
+    """The file with other passes; in format 3 the states of the passes kept (or `states`)."""
+    head, _, old_states = passes_of(data)
     body = b"".join(passes)
-    return resealed(head + struct.pack("<II", len(passes), len(body)) + body)
+    out = head + struct.pack("<II", len(passes), len(body)) + body
+    if file_format(data) >= 3:
+        kept = (states if states is not None else old_states)[:len(passes) // 20]
+        out += struct.pack("<I", len(kept)) + b"".join(struct.pack("<I", x) for x in kept)
+    return resealed(out)
 
 
-IDLE_PASS = b"\x00\x01" + _enc(50) + b"\x00\x00"  # not away, one reading 50 ms on, no events
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The board's contract over HTTP (docs/board-api.md), against a real PostgreSQL, the real
 server and the real verifier, with games the bot played."""
 import hashlib
+import os
 import time
 import unittest
 
@@ -100,6 +101,17 @@ class Contract(unittest.TestCase):
         self.assertEqual(s.json("GET", "/api/v1/board?rules=99")[1]["rows"], [])
         for k in keys:
             s.request("DELETE", "/api/v1/players/me", key=k)
+
+    def test_older_format_verified(self):
+        """A replay of format 2 (the game's files before format 3) is verified as well."""
+        with open(os.path.join(b.ROOT, "tests", "data", "format2_bot_paused.wzr"), "rb") as f:
+            old = f.read()
+        self.assertEqual(b.file_format(old), 2)
+        status, run = self.server.upload(b.with_name(old, b"OLDIE"), b.player_key(150))
+        self.assertEqual(status, 202, run)
+        done = self.server.wait_decided(run["id"])
+        self.assertEqual((done["status"], done["name"]), ("verified", "OLDIE"), done)
+        self.server.request("DELETE", "/api/v1/players/me", key=b.player_key(150))
 
     def test_requests_refused(self):
         s, game = self.server, b.with_name(self.games[1], b"GUS")

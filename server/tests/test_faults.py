@@ -14,7 +14,7 @@ import boardlib as b
 def halved_clock(data):
     """The same input with every clock reading's advance halved: a game whose clock runs
     behind its passes (what a slowed-down recording looks like)."""
-    head, passes = b.passes_of(data)
+    head, passes, _ = b.passes_of(data)
     out = []
     for p in passes:
         at = 1
@@ -91,11 +91,12 @@ class Faults(unittest.TestCase):
 
     def test_files_refused_after_play(self):
         game = self.games[0]
-        head, passes = b.passes_of(game)
-        # A long game that never finishes: the longest bot game the upload limit allows, cut
-        # before its end (recorded once: several thousand passes of waiting, then the bot).
-        long_game = b.recorded_games(1, idle_passes=6000, tag="long")[0]
-        long_head, long_passes = b.passes_of(long_game)
+        head, passes, _ = b.passes_of(game)
+        # A long game that never finishes: a bot game after 10,000 passes of waiting (the
+        # project's test file, near the upload limit), cut before its end.
+        with open(os.path.join(b.ROOT, "tests", "data", "bot_idle_10000.wzr"), "rb") as f:
+            long_game = f.read()
+        long_head, long_passes, _ = b.passes_of(long_game)
         never = b.with_passes(long_game, long_passes[:-120])
         self.assertLess(len(never), 65536)
         body = bytearray(game[:-8])
@@ -105,7 +106,7 @@ class Faults(unittest.TestCase):
             ("unfinished", b.with_passes(game, passes[:len(passes) // 2]), "unfinished|still running"),
             ("never ending", never, "unfinished|still running|too long"),
             ("other time", b.resealed(bytes(body)), "another time|differs|otherwise"),
-            ("too fast", halved_clock(game), "clock|pace|ahead|otherwise"),
+            ("too fast", halved_clock(game), "faster than the game.s pace"),
         ]
         for label, data, why in cases:
             with self.subTest(label):
