@@ -95,7 +95,14 @@ static Response upload(Front* f, const Request& req, const std::string& address)
     return json(http::status::ok, "{\"id\": " + Board_json(run.id) + ", \"status\": " + Board_json(already) + "}");
   const ChildVerdict v = Child_verify(*f->o, body, true);
   if (!v.finished) return error(http::status::internal_server_error, "internal", "the replay could not be read");
-  if (v.outcome != "ok") {
+  // A file the game reads but whose game does not stand (a clock ahead of the pace, another
+  // game than recorded) is stored and refused by a worker with the reason, like one found out
+  // in play: the sender sees it refused under its id.
+  // When the reading alone finds it out (no time told), the answer says so at once.
+  const bool refusedInPlay = (v.code == "too-fast" || v.code == "differs") && v.time >= 0;
+  if (v.outcome != "ok" && (v.code == "too-fast" || v.code == "differs") && !refusedInPlay)
+    return error(http::status::unprocessable_entity, v.code, v.reason);
+  if (v.outcome != "ok" && !refusedInPlay) {
     if (v.code == "other-rules") return error(http::status::conflict, "other-rules", v.reason);
     if (v.code == "unfinished") return error(http::status::unprocessable_entity, "unfinished", v.reason);
     if (v.code == "not-replay") return error(http::status::bad_request, "not-replay", v.reason);

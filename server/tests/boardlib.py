@@ -170,7 +170,7 @@ def file_format(data):
 def check(data):
     """The check a file ends with, over its bytes before it: FNV-1a from FNV's own basis in
     format 3, from the older one (a digit short) in formats 1 and 2."""
-    h = 14695981039346656037 if file_format(data) >= 3 else 1469598103934665603
+    h = 14695981039346656037 if len(data) < 10 or file_format(data) >= 3 else 1469598103934665603
     for b in b"Walzenritt replay, recorded by the game" + data:
         h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return h

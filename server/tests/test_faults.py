@@ -111,8 +111,9 @@ class Faults(unittest.TestCase):
         for label, data, why in cases:
             with self.subTest(label):
                 status, answer = self.server.upload(b.with_name(data, b"FAULT"), b.player_key(501))
-                if status == 422:  # refused at once as unfinished
-                    self.assertEqual(answer["error"], "unfinished")
+                if status == 422:  # found out by reading the file: refused at once
+                    self.assertIn(answer["error"], ("unfinished", "too-fast", "differs"))
+                    self.assertRegex(answer["reason"], why)
                     continue
                 self.assertEqual(status, 202, answer)
                 run = self.server.wait_decided(answer["id"], 120)
