@@ -135,7 +135,7 @@ def main():
               % (one / 2, median, p95))
         print("| Board reads a second (top 100 of %d players; wrk, 2 threads, 32 connections) | %.0f (mean latency %s); "
               "without the front's 0.5 s cache %.0f (mean latency %s) |" % (listed, cached[0], cached[1], uncached[0], uncached[1]))
-        print("| Server memory (the verifier's child processes not counted: about 70 MB each while it runs) | "
+        print("| Server memory (without the verifier's child processes) | "
               "%d MB at rest, %d MB at most under load |" % (rest["VmRSS"], loaded))
     finally:
         cluster.close()
