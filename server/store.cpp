@@ -152,30 +152,37 @@ bool Store_replay(Store* s, const std::string& id, std::string* bytes) {
   });
 }
 
-// The rows as JSON; with `own`, each row says whether it is that rank's (the player's).
-static std::string boardRows(const pqxx::result& rows, long own = 0) {
+// The rows as JSON, ranked from `first` on in their order; with `own`, each row says whether
+// it is that rank's (the player's).
+static std::string boardRows(const pqxx::result& rows, long first, long own = 0) {
   std::string out = "[";
+  long rank = first;
   for (const pqxx::row& row : rows) {
     if (out.size() > 1) out += ", ";
-    if (own) out += std::string("{\"own\": ") + (row[0].as<long>() == own ? "true" : "false") + ", ";
+    if (own) out += std::string("{\"own\": ") + (rank == own ? "true" : "false") + ", ";
     else out += "{";
-    out += "\"rank\": " + row[0].as<std::string>() + ", \"name\": " + Board_json(row[1].as<std::string>()) +
-           ", \"time_hundredths\": " + row[2].as<std::string>() + ", \"id\": " + Board_json(row[3].as<std::string>()) +
-           ", \"verified_at\": " + Board_json(row[4].as<std::string>()) + "}";
+    out += "\"rank\": " + std::to_string(rank++) + ", \"name\": " + Board_json(row[0].as<std::string>()) +
+           ", \"time_hundredths\": " + row[1].as<std::string>() + ", \"id\": " + Board_json(row[2].as<std::string>()) +
+           ", \"verified_at\": " + Board_json(row[3].as<std::string>()) + "}";
   }
   return out + "]";
 }
 
 std::string Store_boardJson(Store* s, long rules, long limit, const std::string* keyHash) {
   return pooled(s, [&](pqxx::connection& c) {
-    pqxx::read_transaction r(c);
-    const char* select =
-        "SELECT row_number() OVER (ORDER BY b.time_hundredths, b.verified_at, b.run_id), r.name, b.time_hundredths, "
-        "  b.run_id, to_char(b.verified_at AT TIME ZONE 'UTC', $2) "
-        "FROM board b JOIN runs r ON r.id = b.run_id WHERE b.rules = $1 "
-        "ORDER BY b.time_hundredths, b.verified_at, b.run_id ";
-    const pqxx::result top = r.exec_params(std::string(select) + "LIMIT $3", rules, std::string(kTime), limit);
-    std::string out = "{\"rules\": " + std::to_string(rules) + ", \"rows\": " + boardRows(top);
+    // One statement alone needs no transaction of its own (a round trip each for its start and
+    // end); the player's row and its neighbours are read in one snapshot.
+    std::unique_ptr<pqxx::transaction_base> t;
+    if (keyHash) t = std::make_unique<pqxx::read_transaction>(c);
+    else t = std::make_unique<pqxx::nontransaction>(c);
+    pqxx::transaction_base& r = *t;
+    // In the board's index order: the rank is the place in this order.
+    const std::string select =
+        "SELECT r.name, b.time_hundredths, b.run_id, to_char(b.verified_at AT TIME ZONE 'UTC', $2) "
+        "FROM (SELECT * FROM board WHERE rules = $1 ORDER BY time_hundredths, verified_at, run_id OFFSET $3 LIMIT $4) b "
+        "JOIN runs r ON r.id = b.run_id ORDER BY b.time_hundredths, b.verified_at, b.run_id";
+    const pqxx::result top = r.exec_params(select, rules, std::string(kTime), 0L, limit);
+    std::string out = "{\"rules\": " + std::to_string(rules) + ", \"rows\": " + boardRows(top, 1);
     if (keyHash) {
       const pqxx::result mine = r.exec_params(
           "SELECT (SELECT count(*) FROM board o WHERE o.rules = b.rules "
@@ -186,9 +193,8 @@ std::string Store_boardJson(Store* s, long rules, long limit, const std::string*
       if (!mine.empty()) {
         const long above = mine[0][0].as<long>();
         const long from = above > BOARD_AROUND ? above - BOARD_AROUND : 0;
-        around = boardRows(r.exec_params(
-            "SELECT * FROM (" + std::string(select) + ") ranked OFFSET $3 LIMIT $4", rules, std::string(kTime), from,
-            above - from + 1 + BOARD_AROUND), above + 1);
+        around = boardRows(r.exec_params(select, rules, std::string(kTime), from, above - from + 1 + BOARD_AROUND),
+                           from + 1, above + 1);
       }
       out += ", \"around\": " + around;
     }

@@ -104,6 +104,7 @@ def board_reads(cluster, seconds=10):
               RETURNING rules, player_id, id, time_hundredths, verified_at)
         INSERT INTO board (rules, player_id, run_id, time_hundredths, verified_at) SELECT * FROM r;
     """)
+    cluster.psql("ANALYZE")  # as autovacuum would after such an insert
     listed = cluster.psql("SELECT count(*) FROM board")
     rest = rss(s.proc.pid)
     cached = wrk(s.url + "api/v1/board", seconds)
