@@ -11,8 +11,16 @@ if [ "$1" = "test" ]; then
   packages="$packages python3 gdb stress"  # e2e.realgame: a player of the real game, a busy machine
   packages="$packages sway grim wtype jq"  # the game under Wayland
 fi
+if [ "$1" = "test" ] || [ "$1" = "board" ]; then
+  # The world board server and its tests: Boost.Beast, libpqxx, PostgreSQL, OpenSSL's
+  # SHA-256; curl and python3 drive it; wrk and chromium measure and look at it.
+  packages="$packages libboost1.81-dev libpqxx-dev libssl-dev postgresql curl python3 util-linux"
+fi
+if [ "$1" = "test" ]; then
+  packages="$packages wrk chromium"
+fi
 if [ "$1" = "package" ]; then
-  packages="$packages dpkg-dev file lintian"
+  packages="$packages dpkg-dev file lintian libboost1.81-dev libpqxx-dev libssl-dev"
 fi
 if [ "$1" = "web" ]; then
   # SDL2 is compiled from Debian's source package (dpkg-source); node comes with emscripten.
