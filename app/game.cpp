@@ -110,10 +110,12 @@ static void passPlaying() {
   const bool played = Play_pass(&liveWorld, &livePause, input, away, &liveClock, &sounds, &pauseChanged);
   if (pauseChanged) Sound_pause(livePause.on);
   // The ghost: G, and its next pass of play (nothing of the live game reads it).
-  LiveGhost_afterPass(input, played);
+  const bool ghostToggled = LiveGhost_afterPass(input, played);
   if (!played) {
-    // "PAUSE" shows over the frozen field; Escape still quits.
+    // "PAUSE" shows over the frozen field; Escape still quits. G redraws the field with or
+    // without the ghost.
     if (input.quit) gameState = Quit;
+    if (ghostToggled) Game_drawPlaying(liveWorld, input, frameRateOn != 0, backBuffer, LiveGhost_shown());
     Game_drawPause(backBuffer);
     Display_flip();
     Game_waitSince(t0, 50);

@@ -151,11 +151,13 @@ static bool gIsFree() {
   return true;
 }
 
-void LiveGhost_afterPass(const InputState& in, bool played) {
-  if (in.pressed[ACT_GHOST] && gIsFree()) hidden = !hidden;
-  if (!played || !live.run) return;
+bool LiveGhost_afterPass(const InputState& in, bool played) {
+  const bool toggled = in.pressed[ACT_GHOST] && gIsFree();
+  if (toggled) hidden = !hidden;
+  if (!played || !live.run) return toggled;
   Ghost_step(&live);
   if (!hidden) Replays_ghostShown();
+  return toggled;
 }
 
 const World* LiveGhost_shown() { return hidden ? nullptr : Ghost_world(live); }

@@ -42,8 +42,8 @@ void LiveGhost_setMode(int setting);
 // A game begins (Return on the title, F2): the chosen replay's ghost starts with it.
 void LiveGhost_gameStarts();
 // A pass of the live game in play ran (`played`: a pass of play, not a paused one): G shows or
-// hides the ghost; a pass of play steps it.
-void LiveGhost_afterPass(const InputState& in, bool played);
+// hides the ghost; a pass of play steps it. True when G showed or hid it.
+bool LiveGhost_afterPass(const InputState& in, bool played);
 // The ghost to draw in this pass, null when there is none or it is hidden.
 const World* LiveGhost_shown();
 // The game ended: the ghost goes.

@@ -1,0 +1,108 @@
+// ghost_bench.cpp -- the work of a playing frame with and without a ghost, side by side
+//
+//   walzenritt_ghost_bench DIR [ROUNDS]
+//
+// Plays DIR/game.rec (the recorded bot game) headless on the dummy video driver, drawing every
+// picture as on screen, ROUNDS times (5 unless given) without a ghost and as often with the ghost
+// of a bot game in row 1 of the table, in turns. Every pass of play is timed on the steady clock
+// from its events to its shown picture, without the wait for the pace (the game's own clock is
+// the bot's and moves 50 ms a pass at once). Prints the worst, the 99th percentile and the
+// median of each, and the title's pass that starts the game (which reads the ghost's replay).
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "app/ghost.h"
+#include "besttimes/toptimelist.h"
+#include "replay.h"
+#include "settings/settings.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  std::vector<double> passes;  // ms of work per pass of play
+  std::vector<double> starts;  // ms of the title's pass that started the game
+};
+
+static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+static void playOnce(const std::vector<replay::PassInput>& passes, bool ghost, Figures* f) {
+  if (!ghost) std::filesystem::rename("toptimelist.replays", "replays.aside");
+  TopTimeList_reset();
+  if (!replay::start()) std::exit(1);
+  LiveGhost_setMode(GHOST_BEST);
+  for (const replay::PassInput& in : passes) {
+    if (quitRequested) break;
+    const int32_t before = gameState;
+    const Clock::time_point t0 = Clock::now();
+    replay::step(in);
+    const double took = ms(Clock::now() - t0);
+    if (before == Playing) f->passes.push_back(took);
+    else if (before == Title && gameState == Playing) f->starts.push_back(took);
+  }
+  replay::stop();
+  if (!ghost) std::filesystem::rename("replays.aside", "toptimelist.replays");
+}
+
+static double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, (size_t)(p * (double)(v.size() - 1) + 0.5))];
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [ROUNDS]\n", argv[0]);
+    return 2;
+  }
+  char full[PATH_MAX];
+  if (!realpath(argv[1], full)) return 2;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::ifstream file(std::string(full) + "/game.rec");
+  std::stringstream text;
+  text << file.rdbuf();
+  std::vector<replay::PassInput> passes;
+  if (!replay::parse(text.str(), &passes)) {
+    std::fprintf(stderr, "cannot read %s/game.rec\n", full);
+    return 1;
+  }
+  char tmpl[] = "/tmp/walzenritt-ghostbench-XXXXXX";
+  const char* work = mkdtemp(tmpl);
+  if (!work || chdir(work) != 0) return 2;
+  // Row 1: the bot's game through the devices, its replay beside the table.
+  if (!replay::start()) return 1;
+  replay::Plan plan;
+  plan.after = {DIK_ESCAPE};
+  replay::playThroughDevices(plan);
+  replay::stop();
+
+  Figures without, with;
+  for (int r = 0; r < rounds; r++) {
+    playOnce(passes, false, &without);
+    playOnce(passes, true, &with);
+  }
+  std::printf("passes of play timed: %zu without, %zu with a ghost (%d rounds)\n",
+              without.passes.size(), with.passes.size(), rounds);
+  std::printf("%-28s %12s %12s\n", "ms of work", "no ghost", "ghost");
+  std::printf("%-28s %12.3f %12.3f\n", "worst playing frame", percentile(without.passes, 1.0),
+              percentile(with.passes, 1.0));
+  std::printf("%-28s %12.3f %12.3f\n", "99th percentile", percentile(without.passes, 0.99),
+              percentile(with.passes, 0.99));
+  std::printf("%-28s %12.3f %12.3f\n", "median", percentile(without.passes, 0.5),
+              percentile(with.passes, 0.5));
+  std::printf("%-28s %12.3f %12.3f\n", "game start (worst)", percentile(without.starts, 1.0),
+              percentile(with.starts, 1.0));
+  std::error_code error;
+  if (chdir("/") == 0) std::filesystem::remove_all(work, error);
+  return 0;
+}
