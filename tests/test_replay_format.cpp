@@ -158,7 +158,7 @@ TEST(ReplayFormat, Format4RoundTripsAndVerifies) {
   for (const auto& o : older) {
     Bytes old;
     ReplayFile_encodeAs(o.format, ghosted, d.header, &old);
-    EXPECT_EQ(old.size(), good.size() - 1 - (o.format == 2 ? 4 + 4 * o.states : 0)) << o.format;
+    EXPECT_EQ(old.size(), good.size() - 1 - (o.format == 2 ? 4 + 4 * d.tape.checkpoints.size() : 0)) << o.format;
     writeBytes(o.file, old);
     const Decoded dOld = decode(old);
     ASSERT_TRUE(dOld.ok) << dOld.why;
