@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +31,18 @@
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
-  std::vector<double> passes;  // ms of work per pass of play
-  std::vector<double> starts;  // ms of the title's pass that started the game
+  std::vector<double> passes;  // ms of work per pass of play (wall)
+  std::vector<double> cpu;     // ms of processor time of this thread per pass of play
+  std::vector<double> starts;  // ms of the title's pass that started the game (wall)
 };
 
 static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// The processor time this thread has used, ms: what a pass costs whatever else the machine does.
+static double cpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
 
 static void playOnce(const std::vector<replay::PassInput>& passes, bool ghost, Figures* f) {
   if (!ghost) std::filesystem::rename("toptimelist.replays", "replays.aside");
@@ -45,9 +53,10 @@ static void playOnce(const std::vector<replay::PassInput>& passes, bool ghost, F
     if (quitRequested) break;
     const int32_t before = gameState;
     const Clock::time_point t0 = Clock::now();
+    const double c0 = cpuMs();
     replay::step(in);
-    const double took = ms(Clock::now() - t0);
-    if (before == Playing) f->passes.push_back(took);
+    const double took = ms(Clock::now() - t0), used = cpuMs() - c0;
+    if (before == Playing) f->passes.push_back(took), f->cpu.push_back(used);
     else if (before == Title && gameState == Playing) f->starts.push_back(took);
   }
   replay::stop();
@@ -93,14 +102,18 @@ int main(int argc, char** argv) {
   }
   std::printf("passes of play timed: %zu without, %zu with a ghost (%d rounds)\n",
               without.passes.size(), with.passes.size(), rounds);
-  std::printf("%-28s %12s %12s\n", "ms of work", "no ghost", "ghost");
-  std::printf("%-28s %12.3f %12.3f\n", "worst playing frame", percentile(without.passes, 1.0),
-              percentile(with.passes, 1.0));
-  std::printf("%-28s %12.3f %12.3f\n", "99th percentile", percentile(without.passes, 0.99),
-              percentile(with.passes, 0.99));
-  std::printf("%-28s %12.3f %12.3f\n", "median", percentile(without.passes, 0.5),
-              percentile(with.passes, 0.5));
-  std::printf("%-28s %12.3f %12.3f\n", "game start (worst)", percentile(without.starts, 1.0),
+  std::printf("%-34s %12s %12s\n", "ms of work per pass of play", "no ghost", "ghost");
+  const struct {
+    const char* what;
+    double p;
+  } rows[] = {{"worst", 1.0}, {"99th percentile", 0.99}, {"median", 0.5}};
+  for (const auto& r : rows) {
+    std::printf("%-34s %12.3f %12.3f\n", (std::string(r.what) + ", wall").c_str(),
+                percentile(without.passes, r.p), percentile(with.passes, r.p));
+    std::printf("%-34s %12.3f %12.3f\n", (std::string(r.what) + ", processor").c_str(),
+                percentile(without.cpu, r.p), percentile(with.cpu, r.p));
+  }
+  std::printf("%-34s %12.3f %12.3f\n", "game start, worst, wall", percentile(without.starts, 1.0),
               percentile(with.starts, 1.0));
   std::error_code error;
   if (chdir("/") == 0) std::filesystem::remove_all(work, error);
