@@ -25,6 +25,8 @@
 #include "app/game.h"
 #include "app/ghost.h"
 #include "besttimes/toptimelist.h"
+#include "gfx/display.h"
+#include "replays/replay_store.h"
 #include "replay.h"
 #include "settings/settings.h"
 
@@ -115,6 +117,35 @@ int main(int argc, char** argv) {
   }
   std::printf("%-34s %12.3f %12.3f\n", "game start, worst, wall", percentile(without.starts, 1.0),
               percentile(with.starts, 1.0));
+  // The ghost's own part alone: its pass (Ghost_step) and its picture (Tank_drawGhost on the
+  // drawn page), over row 1's game, every round.
+  Tape tape;
+  ReplayHeader header;
+  char why[300];
+  if (!ReplayStore_load(0, &tape, &header, why, sizeof why)) {
+    std::fprintf(stderr, "no replay in row 1: %s\n", why);
+    return 1;
+  }
+  if (!replay::start()) return 1;
+  std::vector<double> step, draw;
+  for (int r = 0; r < rounds; r++) {
+    Ghost g;
+    Ghost_start(&g, tape);
+    while (!g.ended) {
+      double c0 = cpuMs();
+      Ghost_step(&g);
+      step.push_back(cpuMs() - c0);
+      c0 = cpuMs();
+      Tank_drawGhost(*Ghost_world(g), backBuffer);
+      draw.push_back(cpuMs() - c0);
+    }
+    Ghost_release(&g);
+  }
+  replay::stop();
+  std::printf("%-34s %12.3f %12.3f\n", "ghost's pass alone, worst/median", percentile(step, 1.0),
+              percentile(step, 0.5));
+  std::printf("%-34s %12.3f %12.3f\n", "ghost's picture alone, worst/median", percentile(draw, 1.0),
+              percentile(draw, 0.5));
   std::error_code error;
   if (chdir("/") == 0) std::filesystem::remove_all(work, error);
   return 0;
