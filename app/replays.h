@@ -13,7 +13,7 @@ void Replays_afterPass(int32_t before);
 bool Replays_away(bool live);
 // A ghost was shown in this pass of the live game: its recording keeps the flag.
 void Replays_ghostShown();
-// The bitmap font at half size (the labels "REPLAY" and "DEMO").
+// The bitmap font at half size (the labels of a replay watched and of the demo).
 void Replays_smallText(const char* text, int32_t x, int32_t y, Surface* target);
 // Saves the best times and, under the same lock, the replays of the rows this run entered;
 // the replays of rows that left the table go.

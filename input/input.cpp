@@ -243,6 +243,12 @@ static uint8_t typedBy(int position, int32_t symbol) {
   return 0;
 }
 
+// A key that types in the name entry: a letter, Space, Backspace (Return finishes it).
+static bool typesInEntry(int position) {
+  return (position >= letterKey('A') && position <= letterKey('Z')) || position == POS_SPACE ||
+         position == POS_BACKSPACE;
+}
+
 static void typingKey(InputMemory* m, int position, int32_t symbol, bool down) {
   if (!down) {
     m->positionTypes[position] = 0;
@@ -391,7 +397,7 @@ int Keyboard_read(InputMemory* m) {
       const uint8_t dik = m->boundDik[a][j];
       // While a name is typed, a key that types (a letter, Space, Backspace) types and does
       // nothing else.
-      if (dik && !(m->typing && typedBy(m->bindings.keys[a][j], 'a') != 0)) read(dik, a);
+      if (dik && !(m->typing && typesInEntry(m->bindings.keys[a][j]))) read(dik, a);
     }
   if (held(DIK_A) && held(DIK_D) && held(DIK_I)) m->state.held[ACT_FRAME_RATE] = 1;
   for (int i = 0; i < TYPING_KEYS; i++) {

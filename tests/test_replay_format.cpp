@@ -21,6 +21,7 @@
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
 #include "replays/tape.h"
+#include "replays/verify.h"
 
 namespace {
 
@@ -316,4 +317,24 @@ TEST(ReplayFormat, TheDocumentsWorkedExample) {
   const uint64_t moved = World_hash(w);
   EXPECT_EQ(zero, 0x027823f00765c823ull);
   EXPECT_EQ(moved, 0xc2e092b139906c9bull);
+}
+
+// Names and identities reach a terminal with every control byte and backslash escaped; the
+// closed entry's trailing space or underscore goes where a name stands outside the table.
+TEST(ReplayFormat, NamesArePrintedWithControlBytesEscaped) {
+  const struct {
+    const char* text;
+    size_t size;
+    bool trim;
+    const char* shown;
+  } cases[] = {
+      {"BOT ", 20, false, "BOT "},
+      {"BOT ", 20, true, "BOT"},
+      {"ANNA_", 20, true, "ANNA"},
+      {"A\x1b]0;owned\x07\rB", 20, false, "A\\x1B]0;owned\\x07\\x0DB"},
+      {"C:\\x", 20, false, "C:\\x5Cx"},
+      {"\xc3\xa4", 20, false, "\\xC3\\xA4"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 20, false, "ABCDEFGHIJKLMNOPQRST"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Verify_printable(c.text, c.size, c.trim), c.shown) << c.text;
 }

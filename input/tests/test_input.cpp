@@ -297,3 +297,72 @@ TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
   EXPECT_TRUE(keyHeld(SDL_SCANCODE_SPACE, ACT_FIRE));
   EXPECT_EQ(Input_dikAt(&liveInput, SDL_SCANCODE_KP_8), 0);
 }
+
+// The input as a value of its own, without devices: what the events mean.
+namespace {
+InEvent keyAt(int position, bool down, bool repeat, int32_t symbol = 0) {
+  InEvent e{};
+  e.type = IN_KEY;
+  e.code = position;
+  e.down = down;
+  e.repeat = repeat;
+  e.symbol = symbol;
+  return e;
+}
+}  // namespace
+
+// A held key that the system repeats is one press: P held for two seconds pauses once (the
+// replays of the first formats were played with each repeat as a press, and still are).
+TEST(InputValue, ASystemRepeatOfAHeldKeyIsNoNewPress) {
+  for (const bool repeatsPress : {false, true}) {
+    InputMemory m;
+    m.keyboardDevice = m.mouseDevice = true;
+    m.repeatsPress = repeatsPress;
+    const int p = Input_positionOf(&m, DIK_P);
+    int presses = 0;
+    Input_handle(&m, keyAt(p, true, false, 'p'));
+    for (int pass = 0; pass < 40; pass++) {
+      if (pass > 0) Input_handle(&m, keyAt(p, true, true, 'p'));  // 25 repeats a second
+      ASSERT_EQ(Input_update(&m), 1);
+      presses += m.state.pause;
+      EXPECT_EQ(m.state.held[ACT_PAUSE], 1);
+    }
+    EXPECT_EQ(presses, repeatsPress ? 40 : 1) << repeatsPress;
+  }
+}
+
+// While a name is typed, a letter bound to quit or to a new game types and does nothing else;
+// outside the entry it is the action's key again, and a key that types nothing (F3) keeps
+// its action in the entry too.
+TEST(InputValue, WhileANameIsTypedABoundLetterTypesAndDoesNothingElse) {
+  InputMemory m;
+  m.keyboardDevice = m.mouseDevice = true;
+  InputBindings b = Input_defaultBindings();
+  b.keys[ACT_QUIT][0] = Input_positionOf(&m, DIK_Q);
+  b.keys[ACT_RESTART][0] = Input_positionOf(&m, DIK_R);
+  Input_setBindings(&m, b);
+  const struct {
+    uint8_t dik;
+    char symbol;
+    bool typing;
+    int quit, restart, endRound;
+  } cases[] = {
+      {DIK_Q, 'q', true, 0, 0, 0},  {DIK_R, 'r', true, 0, 0, 0},
+      {DIK_Q, 'q', false, 1, 0, 0}, {DIK_R, 'r', false, 0, 1, 0},
+      {DIK_F3, 0, true, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Input_clearAll(&m);
+    m.typing = c.typing;
+    const int position = Input_positionOf(&m, c.dik);
+    Input_handle(&m, keyAt(position, true, false, c.symbol));
+    ASSERT_EQ(Input_update(&m), 1);
+    EXPECT_EQ(m.state.quit, c.quit) << (int)c.dik << c.typing;
+    EXPECT_EQ(m.state.restart, c.restart) << (int)c.dik << c.typing;
+    EXPECT_EQ(m.state.endRound, c.endRound) << (int)c.dik << c.typing;
+    if (c.symbol) {
+      EXPECT_EQ(m.state.typedChar, c.symbol - 'a' + 'A');
+    }
+    Input_handle(&m, keyAt(position, false, false, c.symbol));
+  }
+}
