@@ -5,6 +5,7 @@
 // with the build plays to its recorded end without writing anything.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -168,7 +169,8 @@ TEST(Ghost, ItsTankIsTheRecordedTankPassForPass) {
 // The same game raced against the ghost of the first (the bot plays as it did: it only reads the
 // field) has the same state after every pass; its replay says a ghost was shown and verifies, as
 // does the first's, which says none was. G hides and shows it; with the setting off it is hidden
-// until G. With a replay in row 1 the demo plays it, and Escape quits from it.
+// until G; the world's ghost comes only from a file that verifies. With a replay in row 1 the
+// demo plays it, and Escape quits from it.
 TEST(Ghost, RacingItChangesNothingThatCounts) {
   harness::TempDir dir;
   playBotGame(GHOST_BEST);  // nothing in the table yet: no ghost
@@ -192,13 +194,35 @@ TEST(Ghost, RacingItChangesNothingThatCounts) {
     EXPECT_EQ(verifyFile(f, &why), VERIFY_OK) << f << ": " << why;
   }
 
-  // G in play, in the real loop.
+  // G in play, in the real loop; the world's ghost only from a ghost_world.wzr that verifies.
   harness::install();
   TopTimeList_reset();
-  for (int setting : {GHOST_BEST, GHOST_OFF}) {
-    SCOPED_TRACE(setting);
+  const std::string whole = harness::readAll(first.c_str());
+  std::string damaged = whole;
+  damaged[damaged.size() / 2] ^= 0x55;
+  const struct {
+    const char* what;
+    int setting;
+    const std::string* worldFile;  // ghost_world.wzr's bytes, null: no such file
+    bool shown;
+  } cases[] = {
+      {"best", GHOST_BEST, nullptr, true},
+      {"off (G shows row 1's)", GHOST_OFF, nullptr, false},
+      {"world without its file", GHOST_WORLD, nullptr, false},
+      {"world from a good file", GHOST_WORLD, &whole, true},
+      {"world from a damaged file", GHOST_WORLD, &damaged, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("ghost_world.wzr");
+    if (c.worldFile) {
+      FILE* f = std::fopen("ghost_world.wzr", "wb");
+      ASSERT_TRUE(f);
+      std::fwrite(c.worldFile->data(), 1, c.worldFile->size(), f);
+      std::fclose(f);
+    }
     ASSERT_EQ(Game_open(nullptr), 1);
-    LiveGhost_setMode(setting);
+    LiveGhost_setMode(c.setting);
     auto tap = [](SDL_Scancode code) {
       harness::key(code, true);
       harness::iterate();
@@ -207,13 +231,16 @@ TEST(Ghost, RacingItChangesNothingThatCounts) {
     };
     tap(SDL_SCANCODE_RETURN);
     ASSERT_EQ(gameState, Playing);
-    EXPECT_EQ(LiveGhost_shown() != nullptr, setting == GHOST_BEST);
-    tap(SDL_SCANCODE_G);
-    EXPECT_EQ(LiveGhost_shown() != nullptr, setting != GHOST_BEST);
-    tap(SDL_SCANCODE_G);
-    EXPECT_EQ(LiveGhost_shown() != nullptr, setting == GHOST_BEST);
+    EXPECT_EQ(LiveGhost_shown() != nullptr, c.shown);
+    if (c.setting != GHOST_WORLD) {
+      tap(SDL_SCANCODE_G);
+      EXPECT_EQ(LiveGhost_shown() != nullptr, !c.shown);
+      tap(SDL_SCANCODE_G);
+      EXPECT_EQ(LiveGhost_shown() != nullptr, c.shown);
+    }
     Game_close();
   }
+  std::remove("ghost_world.wzr");
 
   // The title's demo plays row 1's replay; Escape quits at once from it.
   LiveGhost_setMode(GHOST_BEST);
