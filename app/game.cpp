@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/demo.h"
+#include "app/ghost.h"
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "game/play.h"
@@ -44,14 +46,29 @@ void Game_handleMessages() {
 enum { TITLE_IDLE_MS = 5 };
 
 static void passTitle() {
+  // The demo, while it plays, takes the title's passes.
+  if (Demo_running()) {
+    Demo_pass();
+    return;
+  }
   Input_poll(&liveInput);
   gameStartTick = (double)Clock_now(&liveClock);
   liveWorld.gameStartTick = gameStartTick;
-  if (input.start) gameState = Playing;
-  else if (input.quit) gameState = Quit;
-  // The title has nothing to animate: give the processor away between polls until an
-  // event comes, so the clock still starts with the press of Return.
-  else Sys_idle(TITLE_IDLE_MS);
+  // A key that ended a demo starts no game; 20 s without input start the demo.
+  const bool mayStart = Demo_titleInput(input);
+  if (input.start && mayStart) {
+    // The ghost's replay is read before the game's clock starts.
+    LiveGhost_gameStarts();
+    gameStartTick = (double)Clock_now(&liveClock);
+    liveWorld.gameStartTick = gameStartTick;
+    gameState = Playing;
+  } else if (input.quit) {
+    gameState = Quit;
+  } else if (!Demo_running()) {
+    // The title has nothing to animate: give the processor away between polls until an
+    // event comes, so the clock still starts with the press of Return.
+    Sys_idle(TITLE_IDLE_MS);
+  }
 }
 
 // The pause: while the player is away (another window has the keyboard, or the window is
@@ -67,6 +84,7 @@ void Game_applySettings(const Settings& s) {
   Vid_setScaling(s.scaling);
   Input_setBindings(&liveInput, s.bindings);
   pauseWhenAway = s.pauseWhenAway;
+  LiveGhost_setMode(s.ghost);
 }
 
 // A finished game's entry: the poll of this moment, the tank's sounds stopped, the time in
@@ -91,9 +109,13 @@ static void passPlaying() {
   bool pauseChanged = false;
   const bool played = Play_pass(&liveWorld, &livePause, input, away, &liveClock, &sounds, &pauseChanged);
   if (pauseChanged) Sound_pause(livePause.on);
+  // The ghost: G, and its next pass of play (nothing of the live game reads it).
+  const bool ghostToggled = LiveGhost_afterPass(input, played);
   if (!played) {
-    // "PAUSE" shows over the frozen field; Escape still quits.
+    // "PAUSE" shows over the frozen field; Escape still quits. G redraws the field with or
+    // without the ghost.
     if (input.quit) gameState = Quit;
+    if (ghostToggled) Game_drawPlaying(liveWorld, input, frameRateOn != 0, backBuffer, LiveGhost_shown());
     Game_drawPause(backBuffer);
     Display_flip();
     Game_waitSince(t0, 50);
@@ -102,7 +124,7 @@ static void passPlaying() {
   Game_playSounds(sounds);
   elapsedSeconds = liveWorld.elapsedSeconds;
   if (input.showFrameRate) frameRateOn = 1;
-  Game_drawPlaying(liveWorld, input, frameRateOn != 0, backBuffer);
+  Game_drawPlaying(liveWorld, input, frameRateOn != 0, backBuffer, LiveGhost_shown());
   Display_flip();
   Sound_loop(soundMusic, 0, 0, 1);
 
@@ -147,6 +169,7 @@ static void passBestTimes() {
 static void passRestart() {
   livePause.byKey = false;
   gameState = Playing;
+  LiveGhost_gameStarts();  // read before the game's clock starts
   gameStartTick = (double)Clock_now(&liveClock);
   // Tank, cars, shells and fresh blank canvases: the flattened cars of the last game go.
   World_restart(&liveWorld, gameStartTick);
@@ -208,6 +231,8 @@ int Game_startup(void* instance) {
 
 int Game_shutdown() {
   Game_endPause();
+  Demo_stop();
+  LiveGhost_stop();
   saveBestTimes();
   Replays_forget();
   // The end picture stays up to seven seconds; the window keeps answering meanwhile,

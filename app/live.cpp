@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/ghost.h"
 #include "game/world_draw.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
@@ -75,9 +76,11 @@ void Game_waitSince(uint32_t t0, uint32_t ms) {
 
 void Game_drawPause(Surface* target) { Text_bitmap("PAUSE", 340, 277, 1, target); }
 
-void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target) {
+void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target,
+                      const World* ghost) {
   Puffer_leeren(target, 0xFF);
   World_draw(w, target);
+  if (ghost) Tank_drawGhost(*ghost, target);
   MousePointer_draw(in, target);
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", w.elapsedSeconds);

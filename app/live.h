@@ -41,9 +41,10 @@ struct SfxCalls;
 void Game_playSounds(const SfxCalls& calls);
 void Game_setSoundHook(void (*hook)(const SfxCalls& calls));
 SoundBuffer Game_soundOf(Sfx sound);
-// The picture of a pass of play: the field, the pointer, the clock, the frame rate; or the
-// pause's word over the frozen field.
-void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target);
+// The picture of a pass of play: the field, a ghost's tank half transparent over it (when given),
+// the pointer, the clock, the frame rate; or the pause's word over the frozen field.
+void Game_drawPlaying(const World& w, const InputState& in, bool showFrameRate, Surface* target,
+                      const World* ghost = nullptr);
 void Game_drawPause(Surface* target);
 // The mouse pointer at the input's pointer.
 int MousePointer_draw(const InputState& in, Surface* target);

@@ -57,6 +57,11 @@ static TapeStart startNow() {
 
 bool Replays_away(bool live) { return Recorder_away(&recorder, live); }
 
+// A ghost drove beside the tank in this pass: the recording says so (nothing of play).
+void Replays_ghostShown() {
+  if (Recorder_on(&recorder)) recorder.tape->flags |= TAPE_FLAG_GHOST;
+}
+
 void Replays_afterPass(int32_t before) {
   // A game ended: the table as stored now (another game may have saved meanwhile), its row put in.
   if (before == Playing && gameState != Playing) TopTimeList_refresh();
@@ -191,7 +196,7 @@ static int chooserRow = -1;        // a controller picks the row to watch; -1: n
 static uint32_t noReplayUntil = 0;  // tick count until which "NO REPLAY" shows
 
 // The bitmap font at half size, for the label and notes.
-static void smallText(const char* text, int32_t x, int32_t y, Surface* target) {
+void Replays_smallText(const char* text, int32_t x, int32_t y, Surface* target) {
   enum { W = 24, H = 46 };
   for (int32_t i = 0; text[i]; ++i) {
     const uint8_t c = (uint8_t)text[i];
@@ -208,7 +213,7 @@ void Replays_drawLabel(Surface* target) {
   if (!watching) return;
   char text[REPLAY_NAME + 16];
   std::snprintf(text, sizeof text, "WIEDERHOLUNG  %s", watchedName);
-  smallText(text, 8, 8, target);
+  Replays_smallText(text, 8, 8, target);
 }
 
 static bool entryOpen() {
@@ -219,7 +224,7 @@ static bool entryOpen() {
 void Replays_drawTable(Surface* target) {
   if (entryOpen()) return;
   if (chooserRow >= 0) Text_bitmap(">", 4, 200 + 46 * chooserRow, 1, target);
-  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) smallText("KEINE AUFZEICHNUNG ZU DIESEM PLATZ", 30, 470, target);
+  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) Replays_smallText("KEINE AUFZEICHNUNG ZU DIESEM PLATZ", 30, 470, target);
 }
 
 static void watchRow(int row) {

@@ -11,6 +11,10 @@
 void Replays_afterPass(int32_t before);
 // Whether the player was away in this pass, as the live game's recording keeps it.
 bool Replays_away(bool live);
+// A ghost was shown in this pass of the live game: its recording keeps the flag.
+void Replays_ghostShown();
+// The bitmap font at half size (the labels of a replay watched and of the demo).
+void Replays_smallText(const char* text, int32_t x, int32_t y, Surface* target);
 // Saves the best times and, under the same lock, the replays of the rows this run entered;
 // the replays of rows that left the table go.
 void Replays_save();

@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     due++;
   }
   if (due != tape.checkpoints.size()) std::abort();
+  // Flags come with format 4, and only those the game sets.
+  if ((header.format < 4 && tape.flags) || (tape.flags & ~TAPE_FLAGS_KNOWN)) std::abort();
   if (header.format < 2) return 0;
   std::vector<uint8_t> again;
   ReplayFile_encodeAs(header.format, tape, header, &again);

@@ -70,6 +70,7 @@ static const struct {
     {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
     {DIK_4, ACT_REPLAY_4}, {DIK_5, ACT_REPLAY_5},
     {DIK_F12, ACT_SCREENSHOT},
+    {DIK_G, ACT_GHOST},
 };
 
 

@@ -32,6 +32,8 @@ enum Action : uint8_t {
   ACT_TYPE_A, ACT_TYPE_Z = ACT_TYPE_A + 25, ACT_TYPE_SPACE, ACT_TYPE_RETURN, ACT_TYPE_BACKSPACE,
   // A screenshot of the picture on screen, on every screen; nothing else in the game.
   ACT_SCREENSHOT,
+  // G: the ghost (the tank of a recorded game, half transparent) shown or hidden, in play.
+  ACT_GHOST,
   ACT_COUNT
 };
 

@@ -56,6 +56,7 @@ void ReplayFile_encodeAs(uint16_t format, const Tape& tape, const ReplayHeader& 
   put(out, (uint32_t)tape.hundredths, 4);
   put(out, (uint64_t)header.recordedAt, 8);
   put(out, tape.endState, 8);
+  if (format >= 4) put(out, tape.flags, 1);
   const TapeStart& s = tape.start;
   put(out, s.startTick, 4);
   put(out, s.lastSteerTick, 4);
@@ -162,6 +163,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   tape->hundredths = (int32_t)get(&r, 4);
   header->recordedAt = (int64_t)get(&r, 8);
   tape->endState = get(&r, 8);
+  if (format >= 4) tape->flags = (uint8_t)get(&r, 1);
   TapeStart& s = tape->start;
   s.startTick = (uint32_t)get(&r, 4);
   s.lastSteerTick = (uint32_t)get(&r, 4);
@@ -240,6 +242,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
       s.frameRateOn > 1 || in.buttonsHeld > 3 || in.buttonsDown > 3 || in.mouseX < 0 ||
       in.mouseX > 799 || in.mouseY < 0 || in.mouseY > 599 || s.explosionFrame < 0 ||
       s.explosionFrame > 16 || tape->passCount == 0 || !bindingsKnown ||
+      (tape->flags & ~TAPE_FLAGS_KNOWN) != 0 ||
       (format >= 3 && tape->checkpoints.size() != tape->passCount / TAPE_CHECKPOINT_PASSES))
     return fail("is damaged (it holds values no game records)");
   char tapeWhy[160];

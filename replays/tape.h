@@ -34,7 +34,11 @@ struct Tape {
   // 40, ...): a replay that plays otherwise is caught near where it parts from the recording.
   // Empty for files of formats 1 and 2, which have none.
   std::vector<uint32_t> checkpoints;
+  // What the game showed besides itself, none of it part of play (format 4 on; 0 in older
+  // files): TAPE_FLAG_GHOST, a ghost drove beside the tank in some pass.
+  uint8_t flags = 0;
 };
+enum : uint8_t { TAPE_FLAG_GHOST = 1, TAPE_FLAGS_KNOWN = TAPE_FLAG_GHOST };
 
 enum : uint32_t { TAPE_CHECKPOINT_PASSES = 20 };
 // A playing pass lasts at least this long on the pacing clock, paused passes aside.

@@ -230,6 +230,17 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
         continue;
       }
       r.settings.pauseWhenAway = v == "on";
+    } else if (name == "ghost") {
+      static const char* kGhosts[] = {"off", "best", "world"};
+      const std::string v = lower(value);
+      int found = -1;
+      for (int i = 0; i < 3; i++)
+        if (v == kGhosts[i]) found = i;
+      if (found < 0) {
+        r.tell(line, name, "\"" + value + "\" is not off, best or world; the default, best, is used");
+        continue;
+      }
+      r.settings.ghost = found;
     } else if (name == "scaling") {
       static const char* kScalings[] = {"sharp", "whole-multiples-only", "smooth"};
       const std::string v = lower(value);

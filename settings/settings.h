@@ -7,11 +7,16 @@
 #include "input/input.h"
 #include "platform/vid.h"
 
+// Whose tank drives beside the player's as a ghost: none, the local best time's (row 1), or the
+// world's best run (the board's, kept in the data folder as ghost_world.wzr).
+enum GhostSetting { GHOST_OFF = 0, GHOST_BEST = 1, GHOST_WORLD = 2 };
+
 struct Settings {
   int musicVolume = 100, effectsVolume = 100;  // 0 silent .. 100 full level
   bool pauseWhenAway = true;                   // a game pauses while another window has the keys
   int scaling = VID_SCALING_SHARP;             // VidScaling
   InputBindings bindings = Input_defaultBindings();
+  int ghost = GHOST_BEST;  // GhostSetting; best without a replay of row 1 shows none
 };
 
 // Reads the text of a settings file: lines of NAME = VALUE, blank lines and lines that start

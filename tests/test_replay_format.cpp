@@ -122,14 +122,16 @@ const std::string kFormat2File = std::string(WALZENRITT_TEST_DATA) + "/format2_b
 
 }  // namespace
 
-// The bot's game is written in format 3: a state every 20 passes, its clock within the pace
-// (the bot's clock moves exactly 50 ms a pass), and it writes back byte for byte; as format 2
-// it is the same game without states, and both verify.
-TEST(ReplayFormat, Format3RoundTripsAndVerifies) {
+// The bot's game is written in format 4: a state every 20 passes, its clock within the pace
+// (the bot's clock moves exactly 50 ms a pass), no flags, and it writes back byte for byte; as
+// format 3 (no flags) and format 2 (no states either) it is the same game, and all verify. With
+// the ghost's flag it reads back with it and verifies alike; a flag no game sets is refused.
+TEST(ReplayFormat, Format4RoundTripsAndVerifies) {
   const Bytes& good = recordedGame();
   const Decoded d = decode(good);
   ASSERT_TRUE(d.ok) << d.why;
-  EXPECT_EQ(d.header.format, 3);
+  EXPECT_EQ(d.header.format, 4);
+  EXPECT_EQ(d.tape.flags, 0);
   EXPECT_GT(d.tape.passCount, 100u);
   EXPECT_EQ(d.tape.checkpoints.size(), d.tape.passCount / 20);
   int64_t slack = -99;
@@ -141,19 +143,42 @@ TEST(ReplayFormat, Format3RoundTripsAndVerifies) {
   EXPECT_EQ(again, good);
 
   harness::TempDir dir;
-  writeBytes("game3.wzr", good);
-  Bytes old;
-  ReplayFile_encodeAs(2, d.tape, d.header, &old);
-  writeBytes("game2.wzr", old);
-  const Decoded d2 = decode(old);
-  ASSERT_TRUE(d2.ok) << d2.why;
-  EXPECT_EQ(d2.header.format, 2);
-  EXPECT_TRUE(d2.tape.checkpoints.empty());
+  writeBytes("game4.wzr", good);
+  Tape ghosted = d.tape;
+  ghosted.flags = TAPE_FLAG_GHOST;
+  Bytes withGhost;
+  ReplayFile_encode(ghosted, d.header, &withGhost);
+  EXPECT_EQ(withGhost.size(), good.size());
+  writeBytes("ghost4.wzr", withGhost);
+  EXPECT_EQ(decode(withGhost).tape.flags, TAPE_FLAG_GHOST);
+  struct {
+    uint16_t format;
+    const char* file;
+    size_t states;
+  } older[] = {{3, "game3.wzr", d.tape.checkpoints.size()}, {2, "game2.wzr", 0}};
+  for (const auto& o : older) {
+    Bytes old;
+    ReplayFile_encodeAs(o.format, ghosted, d.header, &old);
+    EXPECT_EQ(old.size(), good.size() - 1 - (o.format == 2 ? 4 + 4 * d.tape.checkpoints.size() : 0)) << o.format;
+    writeBytes(o.file, old);
+    const Decoded dOld = decode(old);
+    ASSERT_TRUE(dOld.ok) << dOld.why;
+    EXPECT_EQ(dOld.header.format, o.format);
+    EXPECT_EQ(dOld.tape.checkpoints.size(), o.states);
+    EXPECT_EQ(dOld.tape.flags, 0) << "no flags before format 4";
+  }
   std::string text;
-  for (const char* f : {"game3.wzr", "game2.wzr"}) {
+  for (const char* f : {"game4.wzr", "ghost4.wzr", "game3.wzr", "game2.wzr"}) {
     EXPECT_EQ(verify(f, &text), 0) << f << "\n" << text;
     EXPECT_NE(text.find("\nverified\n"), std::string::npos) << text;
   }
+  Tape odd = d.tape;
+  odd.flags = 2;
+  Bytes unknown;
+  ReplayFile_encode(odd, d.header, &unknown);
+  const Decoded dOdd = decode(unknown);
+  EXPECT_FALSE(dOdd.ok);
+  EXPECT_STREQ(dOdd.why, "is damaged (it holds values no game records)");
 }
 
 // A replay written by the build before format 3 (format 2: no states, the check's old offset
@@ -176,7 +201,7 @@ TEST(ReplayFormat, AFormat2FileOfTheLastBuildStillVerifies) {
   EXPECT_NE(ReplayFile_check(3, file.data(), file.size() - 8), stored);
 }
 
-// Forged clocks with matching checks, in format 3 and in format 2: a clock 49 ms a pass, one
+// Forged clocks with matching checks, in formats 4, 3 and 2: a clock 49 ms a pass, one
 // pass 2 ms ahead of the pace (1 ms is rounding), a reading going back within a pass or against
 // the pass before. Each is refused before it plays, with the pass it fails from.
 TEST(ReplayFormat, AClockFasterThanThePaceOrGoingBackIsRefused) {
@@ -227,7 +252,7 @@ TEST(ReplayFormat, AClockFasterThanThePaceOrGoingBackIsRefused) {
        },
        "is refused: its clock goes back in pass 1"},
   };
-  for (uint16_t format : {3, 2}) {
+  for (uint16_t format : {4, 3, 2}) {
     for (const Case& c : cases) {
       const Decoded f = decode(forged(good, c.change, format));
       if (!c.why[0]) {
@@ -279,6 +304,7 @@ TEST(ReplayFormat, AStateThatDiffersNamesThePasses) {
 // document computes the same.
 TEST(ReplayFormat, TheDocumentsWorkedExample) {
   const uint8_t abc[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(ReplayFile_check(4, abc, 3), 0xd3185a29b667f950ull);
   EXPECT_EQ(ReplayFile_check(3, abc, 3), 0xd3185a29b667f950ull);
   EXPECT_EQ(ReplayFile_check(2, abc, 3), 0x30d24005c75db682ull);
 

@@ -13,7 +13,7 @@ import sys
 
 KEY = b"Walzenritt replay, recorded by the game"
 PRIME = 1099511628211
-BASIS = {3: 14695981039346656037, 2: 1469598103934665603, 1: 1469598103934665603}
+BASIS = {4: 14695981039346656037, 3: 14695981039346656037, 2: 1469598103934665603, 1: 1469598103934665603}
 PASS_MS, ROUNDING_MS, STATE_EVERY = 50, 1, 20
 
 
@@ -74,7 +74,7 @@ def read(data):
     d = Bytes(data, 8)
     info = {"format": d.u(2)}
     fmt = info["format"]
-    if fmt not in (1, 2, 3):
+    if fmt not in (1, 2, 3, 4):
         raise Refused("is a replay of another format (%d)" % fmt)
     info["rules"] = d.u(2)
     d.take(d.u(1))  # identity
@@ -82,6 +82,7 @@ def read(data):
     info["hundredths"] = struct.unpack("<i", d.take(4))[0]
     d.take(8)  # recorded at
     info["end state"] = d.u(8)
+    info["flags"] = d.u(1) if fmt >= 4 else 0
     start = d.u(4)
     d.take(4 + 4 + 12 + 4 + 1 + 64 + 2 + 4 + 16 + 2)  # timers .. focused
     pads = d.u(1)
@@ -99,7 +100,7 @@ def read(data):
         raise Refused("is damaged (it goes on after its end)")
     if check != fnv1a(BASIS[fmt], KEY + data[:checked]):
         raise Refused("is damaged or was changed (its check does not match)")
-    if fmt >= 3 and len(states) != passes // STATE_EVERY:
+    if (fmt >= 3 and len(states) != passes // STATE_EVERY) or info["flags"] > 1:
         raise Refused("is damaged (it holds values no game records)")
 
     # The passes, and the clock's pace over them.
@@ -155,10 +156,11 @@ def main(paths):
         try:
             i = read(data)
             print("%s: format %d, %d.%02d s, %d passes (%d paused in %d pauses, %d of them away), "
-                  "%d states, the clock's least lead over the pace %d ms, the last reading %d ms "
+                  "%d states, %s, the clock's least lead over the pace %d ms, the last reading %d ms "
                   "after the start: taken"
                   % (path, i["format"], i["hundredths"] // 100, i["hundredths"] % 100, i["passes"],
-                     i["paused"], i["pauses"], i["away"], i["states"], i["least"], i["claimed_ms"]))
+                     i["paused"], i["pauses"], i["away"], i["states"],
+                     "a ghost shown" if i["flags"] & 1 else "no ghost", i["least"], i["claimed_ms"]))
         except Refused as e:
             print("%s %s" % (path, e))
             rc = 1

@@ -2,13 +2,14 @@
 # The processor time the game takes on its title, without and with a game controller
 # attached (a virtual one, plugged in by bench/virtual_pad.c), on an Xvfb of its own:
 #   bash tools/title_cpu.sh [BUILD_DIR] [SECONDS]
-# Prints the share of one core over SECONDS (20 unless given) after a settling second,
-# for each case, three times alternating.
+# Prints the share of one core over SECONDS (15 unless given, at most 17: after 20 s without
+# input the title plays its demo) after two settling seconds, for each case, three times
+# alternating.
 set -e
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/test}
-seconds=${2:-20}
+seconds=${2:-15}
 export GAME="$root/$build/walzenritt" E2E_NAME=title_cpu
 pad="$root/$build/bench/libwalzenritt_virtual_pad.so"
 [ -f "$pad" ] || { echo "no $pad: build the target walzenritt_virtual_pad" >&2; exit 1; }

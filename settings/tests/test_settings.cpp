@@ -217,3 +217,23 @@ TEST(Settings, TheExampleFileIsTheGamesOwn) {
 }
 
 }  // namespace
+
+// The ghost: best unless the file says otherwise; a value it does not know keeps best.
+TEST(Settings, TheGhostIsOffBestOrWorld) {
+  const struct {
+    const char* text;
+    int ghost;
+    const char* message;
+  } cases[] = {
+      {"", GHOST_BEST, ""},
+      {"ghost = off", GHOST_OFF, ""},
+      {"ghost = Best", GHOST_BEST, ""},
+      {"GHOST=world", GHOST_WORLD, ""},
+      {"ghost = mine", GHOST_BEST, "line 1, ghost: \"mine\" is not off, best or world; the default, best, is used"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> messages;
+    EXPECT_EQ(Settings_parse(c.text, &messages).ghost, c.ghost) << c.text;
+    EXPECT_EQ(messages.empty() ? "" : messages[0], std::string(c.message)) << c.text;
+  }
+}
