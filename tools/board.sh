@@ -48,6 +48,7 @@ stopped=no
 stop() {
   [ "$stopped" = yes ] && return
   stopped=yes
+  trap '' INT TERM  # a second signal does not cut the cleaning up short
   if [ -n "$server" ]; then
     kill -TERM "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
