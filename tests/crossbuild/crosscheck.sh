@@ -2,7 +2,7 @@
 # One game, three builds, one result: each build (Linux, Windows under wine, the browser's
 # WebAssembly under node) records a bot game of its own (after another number of idle passes,
 # so the three are different games, each with a pause), and every file is verified by every
-# build. All nine verifications must say "verified" at the recorded time: the same input and
+# build; and the bot's same plan gives the same game (time, end state, passes) in all three. All nine verifications must say "verified" at the recorded time: the same input and
 # clock readings play the same game, to the same end state, in every build.
 #
 #   crosscheck.sh LINUX_TOOL WINDOWS_TOOL WEB_TOOL
@@ -36,9 +36,22 @@ for b in $builds; do
     failed=1
     continue
   fi
+  sed -i 's/\r$//' "$work/rec-$b.txt"
   echo "$b build recorded: $(sed -n 's/^recorded: *//p' "$work/rec-$b.txt") ($(($(date +%s) - start)) s)"
 done
 [ "$failed" = 0 ] || exit 1
+
+# The same plan in every build (3 idle passes, no pause): the same game, to the same end.
+same=""
+for b in $builds; do
+  mkdir -p "$work/same-$b"
+  (cd "$work/same-$b" && run "$b" record "../same-$b.wzr" 3) 2>&1 | tr -d '\r' >"$work/same-$b.txt"
+  line=$(sed -n 's/^recorded: *//p' "$work/same-$b.txt")
+  echo "the same plan in the $b build: $line"
+  [ -z "$same" ] && same=$line
+  [ -n "$line" ] && [ "$line" = "$same" ] || failed=1
+done
+[ "$failed" = 0 ] || { echo "the builds play the same plan differently"; exit 1; }
 
 printf '\n%-22s' "file \\ verified by"
 for v in $builds; do printf '%-24s' "$v"; done
@@ -49,6 +62,7 @@ for f in $builds; do
     out="$work/verify-$f-$v.txt"
     (cd "$work" && run "$v" verify "$f.wzr") >"$out" 2>&1
     rc=$?
+    sed -i 's/\r$//' "$out"  # Windows ends its lines with CR LF
     reached=$(sed -n 's/^time reached: *//p' "$out")
     recorded=$(sed -n 's/^recorded time: *//p' "$out")
     if [ "$rc" = 0 ] && grep -qx verified "$out" && [ -n "$reached" ] && [ "$reached" = "$recorded" ]; then
