@@ -102,16 +102,22 @@ Bytes forged(const Bytes& file, const std::function<void(uint32_t, TapePass*, ui
   return bytes;
 }
 
-// `walzenritt --verify FILE`: its exit code, and what it printed in `text`.
+// `walzenritt --verify FILE`: its exit code, and what it printed (standard output and error)
+// in `text`.
 int verify(const char* path, std::string* text) {
   std::fflush(stdout);
-  const int saved = dup(1);
+  std::fflush(stderr);
+  const int savedOut = dup(1), savedErr = dup(2);
   FILE* out = std::tmpfile();
   dup2(fileno(out), 1);
+  dup2(fileno(out), 2);
   const int rc = Replays_verifyFile(path);
   std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
   std::rewind(out);
   text->clear();
   char buf[512];
@@ -245,7 +251,11 @@ TEST(ReplayFormat, AClockFasterThanThePaceOrGoingBackIsRefused) {
   writeBytes("fast.wzr", forged(good, cases[0].change));
   std::string text;
   EXPECT_EQ(verify("fast.wzr", &text), 1);
-  EXPECT_EQ(text.find("verified"), std::string::npos) << text;
+  EXPECT_NE(text.find("fast.wzr is refused: its clock runs faster than the game's pace from pass 3"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\nverified"), std::string::npos) << text;
+  EXPECT_EQ(text.find("time reached"), std::string::npos) << text;  // never played
 }
 
 // A state changed in the file (its check made again) is told as the game playing differently
