@@ -320,4 +320,26 @@ TEST(ReplayFormat, TheDocumentsWorkedExample) {
   shells = keptShells;
   EXPECT_EQ(zero, 0x027823f00765c823ull);
   EXPECT_EQ(moved, 0xc2e092b139906c9bull);
+
+  // The pace: start 1000; 1000, 1000, 1003; paused; 1050; then pass 4's reading.
+  const struct {
+    uint32_t fourth;
+    const char* why;
+  } paces[] = {{1099, ""},
+               {1098, "its clock runs faster than the game's pace from pass 4"},
+               {1049, "its clock goes back in pass 4"}};
+  for (const auto& p : paces) {
+    Tape tape;
+    tape.start.startTick = 1000;
+    uint32_t last = 1000;
+    for (const std::vector<uint32_t>& readings :
+         std::vector<std::vector<uint32_t>>{{1000, 1000, 1003}, {}, {1050}, {p.fourth}}) {
+      TapePass pass;
+      pass.readings = readings;
+      Tape_appendPass(&tape, pass, &last);
+    }
+    char why[200] = "";
+    EXPECT_EQ(Tape_checkPacing(tape, why, sizeof why), !p.why[0]) << p.fourth;
+    EXPECT_STREQ(why, p.why) << p.fourth;
+  }
 }
