@@ -195,6 +195,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   // The bindings the game was played with (format 1: the game's own, and the controllers'
   // presses in the bits of then).
   bool bindingsKnown = true;
+  s.repeatsPress = format < 3;
   if (format == 1) {
     s.bindings = Input_defaultBindings();
     in.padDown = Input_padBitsOfFirstReplays(in.padDown);

@@ -1,6 +1,10 @@
 // verify.cpp -- a replay file's bytes read and checked; names made safe to print
 #include "replays/verify.h"
 
+#include "replays/play.h"
+
+#include <memory>
+
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -46,6 +50,38 @@ bool Verify_decode(const uint8_t* bytes, size_t size, Verdict* verdict, Tape* ta
 bool Verify_inspect(const uint8_t* bytes, size_t size, Verdict* verdict) {
   Tape tape;
   return Verify_decode(bytes, size, verdict, &tape);
+}
+
+VerifyCode Verify_bytes(const uint8_t* bytes, size_t size, Verdict* verdict,
+                        const volatile int* stop) {
+  Tape tape;
+  if (!Verify_decode(bytes, size, verdict, &tape)) return verdict->code;
+  std::unique_ptr<ReplayRun> run(new ReplayRun);
+  ReplayRun_start(run.get(), tape);
+  RunStep step = RUN_ON;
+  while (step == RUN_ON && run->passesPlayed < tape.passCount) {
+    if (stop && *stop) {
+      ReplayRun_release(run.get());
+      verdict->code = VERIFY_STOPPED;
+      verdict->reason = "the verification was stopped";
+      return verdict->code;
+    }
+    step = ReplayRun_pass(run.get(), nullptr, nullptr);
+  }
+  char why[200] = "";
+  const bool played = ReplayRun_playedAsRecorded(run.get(), &verdict->reached, why, sizeof why);
+  ReplayRun_release(run.get());
+  if (played && verdict->reached == tape.hundredths) {
+    verdict->code = VERIFY_OK;
+  } else if (played) {
+    verdict->code = VERIFY_DIFFERS;
+    verdict->reason = "the game reaches another time than the recorded one";
+  } else {
+    const bool unfinished = std::strstr(why, "still running") || std::strstr(why, "without every car");
+    verdict->code = unfinished ? VERIFY_UNFINISHED : VERIFY_DIFFERS;
+    verdict->reason = why;
+  }
+  return verdict->code;
 }
 
 std::string Verify_printable(const char* text, size_t size, bool trim) {

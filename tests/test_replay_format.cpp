@@ -14,16 +14,14 @@
 
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
-#include "game/shells.h"
-#include "game/tank.h"
+#include "app/game.h"
+#include "game/world.h"
 #include "loop_harness.h"
 #include "replay/replay.h"
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
 #include "replays/tape.h"
+#include "replays/verify.h"
 
 namespace {
 
@@ -295,29 +293,12 @@ TEST(ReplayFormat, TheDocumentsWorkedExample) {
   EXPECT_EQ(ReplayFile_check(2, abc, 3), 0x30d24005c75db682ull);
 
   // The state of a game whose every value is 0, with no shell in flight.
-  Vehicle keptCars[CAR_COUNT];
-  std::memcpy(keptCars, cars, sizeof cars);
-  const Vehicle keptTank = tank, keptTurret = turret, keptExplosion = explosion;
-  const int8_t keptTarget = turretTarget;
-  const uint32_t keptSteer = lastSteerTick, keptShot = lastShotTick;
-  const int32_t keptHemp = hempFlattened;
-  ShellList keptShells = shells;
-  std::memset(cars, 0, sizeof cars);
-  tank = turret = explosion = Vehicle{};
-  turretTarget = 0;
-  lastSteerTick = lastShotTick = 0;
-  hempFlattened = 0;
-  shells = nullptr;
-  const uint64_t zero = Tape_gameState();
+  World w;
+  for (Vehicle& c : w.cars) c = Vehicle{};
+  const uint64_t zero = World_hash(w);
   // And one value moved: the tank's x at -1.
-  tank.x = -1;
-  const uint64_t moved = Tape_gameState();
-  std::memcpy(cars, keptCars, sizeof cars);
-  tank = keptTank, turret = keptTurret, explosion = keptExplosion;
-  turretTarget = keptTarget;
-  lastSteerTick = keptSteer, lastShotTick = keptShot;
-  hempFlattened = keptHemp;
-  shells = keptShells;
+  w.tank.x = -1;
+  const uint64_t moved = World_hash(w);
   EXPECT_EQ(zero, 0x027823f00765c823ull);
   EXPECT_EQ(moved, 0xc2e092b139906c9bull);
 
@@ -342,4 +323,24 @@ TEST(ReplayFormat, TheDocumentsWorkedExample) {
     EXPECT_EQ(Tape_checkPacing(tape, why, sizeof why), !p.why[0]) << p.fourth;
     EXPECT_STREQ(why, p.why) << p.fourth;
   }
+}
+
+// Names and identities reach a terminal with every control byte and backslash escaped; the
+// closed entry's trailing space or underscore goes where a name stands outside the table.
+TEST(ReplayFormat, NamesArePrintedWithControlBytesEscaped) {
+  const struct {
+    const char* text;
+    size_t size;
+    bool trim;
+    const char* shown;
+  } cases[] = {
+      {"BOT ", 20, false, "BOT "},
+      {"BOT ", 20, true, "BOT"},
+      {"ANNA_", 20, true, "ANNA"},
+      {"A\x1b]0;owned\x07\rB", 20, false, "A\\x1B]0;owned\\x07\\x0DB"},
+      {"C:\\x", 20, false, "C:\\x5Cx"},
+      {"\xc3\xa4", 20, false, "\\xC3\\xA4"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 20, false, "ABCDEFGHIJKLMNOPQRST"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Verify_printable(c.text, c.size, c.trim), c.shown) << c.text;
 }
