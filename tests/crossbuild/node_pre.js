@@ -13,6 +13,8 @@ Module['preRun'].push(function () {
 // that take event listeners and never call them (SDL's joysticks and the game's page hooks
 // register some; a headless game gets no events from a page).
 Module['storeAfterSave'] = function () {};
+Module['storeBegin'] = async function () { return 0; };
+Module['storeEnd'] = async function () {};
 Module['awaitPlayer'] = function () { return Promise.resolve(); };
 (function () {
   var target = function () {
