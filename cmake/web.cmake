@@ -42,11 +42,11 @@ foreach(_name IN LISTS WALZENRITT_ASSET_NAMES)
 endforeach()
 set(_embed_dir ${CMAKE_BINARY_DIR}/generated/embed)
 file(CONFIGURE OUTPUT ${_embed_dir}/resources_wasm.S CONTENT "${_wasm_asm}" @ONLY)
-set_source_files_properties(${_embed_dir}/resources.S TARGET_DIRECTORY walzenritt_platform
+set_source_files_properties(${_embed_dir}/resources.S TARGET_DIRECTORY walzenritt_resources
   PROPERTIES HEADER_FILE_ONLY ON)
-set_source_files_properties(${_embed_dir}/resources_wasm.S TARGET_DIRECTORY walzenritt_platform
+set_source_files_properties(${_embed_dir}/resources_wasm.S TARGET_DIRECTORY walzenritt_resources
   PROPERTIES OBJECT_DEPENDS "${WALZENRITT_ASSET_FILES}" LANGUAGE ASM)
-target_sources(walzenritt_platform PRIVATE ${_embed_dir}/resources_wasm.S)
+target_sources(walzenritt_resources PRIVATE ${_embed_dir}/resources_wasm.S)
 
 # The best-times file's rename that keeps a file that is there (see the header).
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/file_posix.cpp

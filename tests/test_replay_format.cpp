@@ -100,16 +100,22 @@ Bytes forged(const Bytes& file, const std::function<void(uint32_t, TapePass*, ui
   return bytes;
 }
 
-// `walzenritt --verify FILE`: its exit code, and what it printed in `text`.
+// `walzenritt --verify FILE`: its exit code, and what it printed (standard output and error)
+// in `text`.
 int verify(const char* path, std::string* text) {
   std::fflush(stdout);
-  const int saved = dup(1);
+  std::fflush(stderr);
+  const int savedOut = dup(1), savedErr = dup(2);
   FILE* out = std::tmpfile();
   dup2(fileno(out), 1);
+  dup2(fileno(out), 2);
   const int rc = Replays_verifyFile(path);
   std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
   std::rewind(out);
   text->clear();
   char buf[512];
@@ -268,7 +274,11 @@ TEST(ReplayFormat, AClockFasterThanThePaceOrGoingBackIsRefused) {
   writeBytes("fast.wzr", forged(good, cases[0].change));
   std::string text;
   EXPECT_EQ(verify("fast.wzr", &text), 1);
-  EXPECT_EQ(text.find("verified"), std::string::npos) << text;
+  EXPECT_NE(text.find("fast.wzr is refused: its clock runs faster than the game's pace from pass 3"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\nverified"), std::string::npos) << text;
+  EXPECT_EQ(text.find("time reached"), std::string::npos) << text;  // never played
 }
 
 // A state changed in the file (its check made again) is told as the game playing differently
@@ -317,6 +327,28 @@ TEST(ReplayFormat, TheDocumentsWorkedExample) {
   const uint64_t moved = World_hash(w);
   EXPECT_EQ(zero, 0x027823f00765c823ull);
   EXPECT_EQ(moved, 0xc2e092b139906c9bull);
+
+  // The pace: start 1000; 1000, 1000, 1003; paused; 1050; then pass 4's reading.
+  const struct {
+    uint32_t fourth;
+    const char* why;
+  } paces[] = {{1099, ""},
+               {1098, "its clock runs faster than the game's pace from pass 4"},
+               {1049, "its clock goes back in pass 4"}};
+  for (const auto& p : paces) {
+    Tape tape;
+    tape.start.startTick = 1000;
+    uint32_t last = 1000;
+    for (const std::vector<uint32_t>& readings :
+         std::vector<std::vector<uint32_t>>{{1000, 1000, 1003}, {}, {1050}, {p.fourth}}) {
+      TapePass pass;
+      pass.readings = readings;
+      Tape_appendPass(&tape, pass, &last);
+    }
+    char why[200] = "";
+    EXPECT_EQ(Tape_checkPacing(tape, why, sizeof why), !p.why[0]) << p.fourth;
+    EXPECT_STREQ(why, p.why) << p.fourth;
+  }
 }
 
 // Names and identities reach a terminal with every control byte and backslash escaped; the

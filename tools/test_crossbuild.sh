@@ -1,10 +1,10 @@
 #!/bin/sh
 # One game, three builds, one result (tests/crossbuild/crosscheck.sh): the bot's games recorded
 # by the Linux, the Windows (under wine) and the browser build (WebAssembly under node), each
-# file verified by all three. Runs after tools/test.sh's Linux part and tools/test_windows.sh
-# (it takes their builds, build/test and build/windows, and builds what they lack); builds the
-# browser's tool itself into build/web-node, with SDL2 for emscripten built once with its dummy
-# video driver (tools/sdl2_build_web.sh node).
+# file verified by the walzenritt-verify of all three. Runs after tools/test.sh's Linux part
+# and tools/test_windows.sh (it takes their builds, build/test and build/windows, and builds
+# what they lack); builds the browser's tools itself into build/web-node, with SDL2 for
+# emscripten built once with its dummy video driver (tools/sdl2_build_web.sh node).
 set -e
 cd "$(dirname "$0")/.."
 sh tools/deps.sh test
@@ -16,7 +16,7 @@ jobs=$(nproc); [ "$jobs" -gt 2 ] && jobs=2
 # Linux
 [ -f build/test/CMakeCache.txt ] ||
   cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/test --target walzenritt_botgame -j"$jobs"
+cmake --build build/test --target walzenritt_botgame walzenritt-verify -j"$jobs"
 
 # Windows
 sdl=$(sh tools/sdl2_build.sh windows)
@@ -29,14 +29,13 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'code=$?; wineserver -k 2>/dev/null || true; exit $code' EXIT
 wineboot -i >build/windows/wineboot.log 2>&1
-cmake --build build/windows --target walzenritt_botgame -j"$jobs"
+cmake --build build/windows --target walzenritt_botgame walzenritt-verify -j"$jobs"
 
 # The browser's WebAssembly, under node
 sdl=$(sh tools/sdl2_build_web.sh node)
 emcmake cmake -S . -B build/web-node -DCMAKE_BUILD_TYPE=Release -DWALZENRITT_TESTS=OFF \
   -DWALZENRITT_BOTGAME=ON -DSDL2_DIR="$sdl/lib/cmake/SDL2" >build/web-node.log 2>&1 ||
   { cat build/web-node.log >&2; exit 1; }
-cmake --build build/web-node --target walzenritt_botgame -j"$jobs"
+cmake --build build/web-node --target walzenritt_botgame walzenritt-verify -j"$jobs"
 
-bash tests/crossbuild/crosscheck.sh build/test/tests/crossbuild/walzenritt_botgame \
-  build/windows/tests/crossbuild/walzenritt_botgame.exe build/web-node/tests/crossbuild/walzenritt_botgame.js
+bash tests/crossbuild/crosscheck.sh build/test build/windows build/web-node

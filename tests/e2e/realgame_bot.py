@@ -2,7 +2,7 @@
 """A player for the real executable: starts the game, plays one whole game to its end with
 keys alone, pauses it on the way, and names the time.
 
-    realgame_bot.py GAME LOG [PAUSES]
+    realgame_bot.py GAME LOG [PAUSES]   (PAUSES other than 1: that many short pauses by P)
 
 It sees the field as the game holds it (the cars, the tank and the game's state read from the
 running process's memory, at the addresses gdb finds in the executable's debugging
@@ -192,7 +192,8 @@ while state() != ADDR["Playing"]:
 say("playing")
 play_start = time.monotonic()
 # What happens when, in seconds of play: P, away, P again (the pauses' own time counts in).
-events = [(2.5, "pause"), (6.0, "away"), (9.0, "pause")][: max(0, PAUSES) * 3]
+events = [(2.5, "pause"), (6.0, "away"), (9.0, "pause")] if PAUSES == 1 else \
+    [(1.0 + 0.9 * i, "short pause") for i in range(PAUSES)]
 other = 0
 shots = 0
 while state() == ADDR["Playing"] and game.poll() is None:
@@ -200,10 +201,10 @@ while state() == ADDR["Playing"] and game.poll() is None:
     if events and t >= events[0][0]:
         what = events.pop(0)[1]
         hold_only([])
-        if what == "pause":
+        if what != "away":
             say("P")
             tap("p")
-            time.sleep(1.5)
+            time.sleep(1.5 if what == "pause" else 0.3)
             tap("p")
             say("P again")
         else:
