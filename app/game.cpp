@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/board.h"  // the world board
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "game/cars.h"
@@ -178,11 +179,16 @@ static void passBestTimes() {
   TopTimeList_show(backBuffer);
   // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
   // a power cut, SIGKILL) can lose it; the save at quit has it already.
-  if (typing && !entryOpen() && startupComplete && !replayOnly) Replays_save();
+  if (typing && !entryOpen() && startupComplete && !replayOnly) {
+    Replays_save();
+    Board_entryClosed(entryRow);  // world board: the saved row's replay into the outbox
+  }
   Replays_drawTable(backBuffer);
+  Board_drawTable(backBuffer);  // world board: the world's table (W), the run's rank
   Display_flip();
   Input_update();
   Replays_tableInput();
+  Board_tableInput();  // world board: W switches the table
   if (input.restart) gameState = Restart;
   if (input.quit) gameState = Quit;
   Game_waitSince(t0, 40);
@@ -215,6 +221,7 @@ void Game_pass() {
     default: break;
   }
   Replays_afterPass(before);
+  if (!replayOnly) Board_pass();  // world board: answers picked up, the outbox sent; never waits
 }
 
 void Game_endPause() {

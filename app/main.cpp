@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/board.h"
 #include "app/game.h"
 #include "app/replays.h"
 #include "platform/config.h"
@@ -18,18 +19,19 @@
 
 // The player's settings file, where there is one; each line it cannot take is told on
 // standard error, and its setting keeps its default. The game never writes the file.
-static void loadSettings() {
+static Settings loadSettings() {
   std::string text, path, why;
   const ConfigRead read = Config_readSettings(&text, &path, &why);
   if (read == CONFIG_UNREADABLE)
     std::fprintf(stderr, "Walzenritt: cannot read the settings file %s (%s); the defaults are used.\n",
                  path.c_str(), why.c_str());
-  if (read != CONFIG_READ) return;
+  if (read != CONFIG_READ) return Settings();
   std::vector<std::string> messages;
   const Settings settings = Settings_parse(text, &messages);
   for (const std::string& m : messages)
     std::fprintf(stderr, "Walzenritt: settings file %s, %s.\n", path.c_str(), m.c_str());
   Game_applySettings(settings);
+  return settings;
 }
 
 // The window opens as the game was left last time: full screen, or a window of that size.
@@ -55,6 +57,9 @@ static void usage(std::FILE* to) {
       "  --verify FILE         re-run a replay file without window or sound and tell whether\n"
       "                        it reaches its recorded time (exit code 0 only then)\n"
       "  --export-replay N DIR copy the replay of best time N (1-5) into DIR as one file\n"
+      "  --submit FILE         send a replay file to the world board, print the answer\n"
+      "  --board               print the world board's top ten and your own row\n"
+      "  --board-forget        delete your runs from the world board, then your player key\n"
       "  --help                show this help\n"
       "  --version             show the version\n",
       to);
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
   const char* verify = nullptr;
   const char* exportRow = nullptr;
   const char* exportTo = nullptr;
+  const char* submit = nullptr;        // world board: --submit FILE
+  const char* boardCommand = nullptr;  // world board: --board, --board-forget
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--use-data-dir") == 0) {
       dataDir = true;
@@ -76,6 +83,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--export-replay") == 0 && i + 2 < argc) {
       exportRow = argv[++i];
       exportTo = argv[++i];
+    } else if (std::strcmp(argv[i], "--submit") == 0 && i + 1 < argc) {  // world board
+      submit = argv[++i];
+    } else if (std::strcmp(argv[i], "--board") == 0 || std::strcmp(argv[i], "--board-forget") == 0) {
+      boardCommand = argv[i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
@@ -94,7 +105,10 @@ int main(int argc, char** argv) {
   }
   // A replay file is named from where the program started, before any change of folder.
   if (!verify && !exportRow) {
-    loadSettings();
+    const Settings settings = loadSettings();
+    Board_configure(settings.board, settings.boardSubmit);
+    if (submit) return Board_submitFile(submit);
+    if (boardCommand) return boardCommand[7] ? Board_forget() : Board_print();
     restoreWindow();
   }
   if (play) return Replays_playFile(play);

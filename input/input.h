@@ -33,6 +33,7 @@ enum Action : uint8_t {
   ACT_TYPE_A, ACT_TYPE_Z = ACT_TYPE_A + 25, ACT_TYPE_SPACE, ACT_TYPE_RETURN, ACT_TYPE_BACKSPACE,
   // A screenshot of the picture on screen, on every screen; nothing else in the game.
   ACT_SCREENSHOT,
+  ACT_WORLD,  // W, a controller's left shoulder: the world board's table (best-times screen)
   ACT_COUNT
 };
 

@@ -12,6 +12,8 @@ struct Settings {
   bool pauseWhenAway = true;                   // a game pauses while another window has the keys
   int scaling = VID_SCALING_SHARP;             // VidScaling
   InputBindings bindings = Input_defaultBindings();
+  std::string board;         // the world board's address; empty: no network at all
+  bool boardSubmit = true;   // new best times go to the board (when there is one)
 };
 
 // Reads the text of a settings file: lines of NAME = VALUE, blank lines and lines that start
