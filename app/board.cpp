@@ -113,6 +113,7 @@ void Board_configure(const std::string& url, bool submit) {
   boardUrl = url.empty() ? Net_pageBoard() : url;  // a browser's page may name one
   while (!boardUrl.empty() && boardUrl.back() == '/') boardUrl.pop_back();
   submitOn = submit && !boardUrl.empty();
+  listed = false;
 }
 
 static std::string api(const std::string& path) { return boardUrl + path; }
