@@ -19,6 +19,7 @@
 
 #include "app/board.h"
 #include "platform/net.h"
+#include "replay/replay.h"
 
 namespace fs = std::filesystem;
 
@@ -394,4 +395,39 @@ TEST_F(BoardOutbox, ARunWhoseTimeHasNotComeWaitsAndNothingGoesWithoutABoardOrWit
   passUntil(server, 1, 50);
   EXPECT_EQ(server.count(), 0u);
   EXPECT_EQ(files().size(), 2u);
+}
+
+// The whole way in the game's own code: the bot's finished game, its name typed and Return,
+// the row saved with its replay, the replay into the outbox, sent by the passes that follow.
+TEST_F(BoardOutbox, ABotsFinishedGameGoesFromItsClosedNameEntryToTheBoard) {
+  FakeServer server;
+  server.reply(202, "{\"id\": \"00000000000000000000b0b0\", \"status\": \"pending\"}");
+  const fs::path game = fs::path(home) / "game";
+  fs::create_directories(game);
+  ASSERT_EQ(chdir(game.c_str()), 0);
+  ASSERT_TRUE(replay::start());
+  Board_configure(server.url(), true);
+  replay::Plan plan;
+  plan.name = "BOT";
+  replay::playThroughDevices(plan);
+  for (int i = 0; i < 500 && server.count() < 1; i++) {
+    Board_pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  replay::stop();
+  ASSERT_GE(server.count(), 1u);
+  const FakeServer::Seen post = server.seen[0];
+  EXPECT_EQ(post.method + " " + post.path, "POST /api/v1/runs");
+  std::vector<fs::path> replays;
+  for (const auto& f : fs::directory_iterator(game / "toptimelist.replays"))
+    if (f.path().extension() == ".wzr") replays.push_back(f.path());
+  ASSERT_EQ(replays.size(), 1u);
+  std::ifstream in(replays[0], std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(post.body, bytes) << "the file sent is the row's replay";
+  for (int i = 0; i < 50 && !files().empty(); i++) {
+    Board_pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(files().empty());
 }
