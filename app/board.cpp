@@ -541,6 +541,8 @@ void Board_drawTable(Surface* target) {
   }
   if (worldView) drawWorld(target);
   else if (!note.empty()) smallText(note, 30, 448, target);
+  // The key, beside the screen's own lines, when there is a board to show.
+  if (!boardUrl.empty()) rightText(worldView ? "W: LOCAL" : "W: WORLD", 770, 566, target);
 }
 
 // ------------------------------------------------------------------ the command line
