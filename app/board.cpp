@@ -579,6 +579,7 @@ int Board_submitFile(const char* path) {
     return 1;
   }
   std::printf("%d %s\n", a.status, a.body.c_str());
+  if (a.sent) std::printf("(%llu bytes sent)\n", (unsigned long long)a.sent);
   const std::string run = runId(a);
   if (Board_judge(a.status, !run.empty(), 0, 0).verdict != BOARD_SENT) return 1;
   if (haveFolder()) rememberSent(run);

@@ -68,6 +68,9 @@ void startJob(Worker* w, Job* job) {
   curl_easy_setopt(e, CURLOPT_PRIVATE, job);
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);  // a name still being looked up never holds up quitting
+#endif
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job->error);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, (long)r.timeoutMs);
