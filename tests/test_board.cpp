@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -176,6 +178,42 @@ TEST(BoardNet, APostFollowsNoRedirectAndAGetFollowsOne) {
   a = exchange(NET_GET, server.url() + "/board");
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(elsewhere.count(), 1u);
+}
+
+// A TLS server with a certificate no authority signed (openssl s_server, Debian's openssl):
+// its answer is no answer, never taken.
+TEST(BoardNet, ACertificateThatDoesNotCheckOutIsRefused) {
+  char folder[] = "/tmp/walzenritt-tls-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + dir +
+                           "/key.pem -out " + dir + "/cert.pem >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl";
+  int port = 0;
+  {
+    FakeServer probe;  // a free port, given back at once
+    port = probe.port;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string accept = std::to_string(port), cert = dir + "/cert.pem", key = dir + "/key.pem";
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+           key.c_str(), "-www", "-quiet", (char*)nullptr);
+    _exit(127);
+  }
+  NetAnswer a;
+  for (int i = 0; i < 50; i++) {  // until it listens
+    a = exchange(NET_GET, "https://127.0.0.1:" + std::to_string(port) + "/", 3000);
+    if (a.error.find("onnect") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  fs::remove_all(dir);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_NE(a.error.find("certificate"), std::string::npos) << a.error;
 }
 
 // ------------------------------------------------------------------ the outbox's files
