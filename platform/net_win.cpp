@@ -2,7 +2,6 @@
 // thread of its own that the game's thread never waits for; random bytes, the data folder
 #include <windows.h>
 #include <bcrypt.h>
-#include <shlobj.h>
 #include <winhttp.h>
 
 #include <cstdlib>
@@ -12,6 +11,9 @@
 #include "platform/net.h"
 #include "platform/sys.h"
 #include "platform/sys_win.h"
+
+// shlobj.h's folder numbers (its header clashes with file.h's names).
+enum { LOCAL_APPDATA_FOLDER = 0x001c, FOLDER_CREATE = 0x8000 };
 
 #ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 #define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
@@ -221,7 +223,7 @@ bool Net_random(void* bytes, size_t size) {
 }
 
 std::string Net_dataFolder(std::string* why) {
-  const std::wstring folder = SysWin_gameFolder(L"LOCALAPPDATA", CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE);
+  const std::wstring folder = SysWin_gameFolder(L"LOCALAPPDATA", LOCAL_APPDATA_FOLDER | FOLDER_CREATE);
   if (folder.empty()) {
     *why = "the folder for local application data is unknown";
     return "";
