@@ -60,40 +60,7 @@ sleep 1
 key F3
 until_close local "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x150+0+0
 sleep 0.5
-shot local
-key w 0.1
-world=""
-for n in $(seq 1 40); do
-  shot "world$n"
-  # "WORLD ..." while loading; then the rows: the first row's name in the half-size font.
-  convert "$WORK/local.png" -crop 72x46+100+200 +repage -sample 36x23\! "$WORK/bot_small.png"
-  d=$(rmse "$WORK/world$n.png" "$WORK/bot_small.png" 36x23+100+203 2>/dev/null)
-  convert "$WORK/world$n.png" -crop 36x23+100+203 +repage "$WORK/row1.png"
-  d=$(rmse "$WORK/row1.png" "$WORK/bot_small.png")
-  if less_than "$d" 0.08; then
-    world=$n
-    break
-  fi
-  sleep 0.25
-done
-[ -n "$world" ] || fail "no world table with BOT in its first row (last rmse $d)"
-# The same background: the title and the bottom lines are the local screen's.
-d=$(rmse "$WORK/world$world.png" "$WORK/local.png" 800x150+0+0)
-less_than "$d" 0.01 || fail "the world's table is not on the best-times picture (rmse $d)"
-# The table's rows differ from the local ones, and "WORLD" and the answer's time show above.
-d=$(rmse "$WORK/world$world.png" "$WORK/local.png" 700x230+30+200)
-less_than 0.02 "$d" || fail "the world's rows look like the local ones (rmse $d)"
-d=$(rmse "$WORK/world$world.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 140x23+340+164)
-less_than 0.02 "$d" || fail "no WORLD label above the table (rmse $d)"
-# The player's own run is marked.
-d=$(rmse "$WORK/world$world.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 12x23+14+203)
-less_than 0.02 "$d" || fail "the player's own row is not marked (rmse $d)"
-[ -n "$E2E_KEEP" ] && mkdir -p "$OUT" && cp "$WORK/world$world.png" "$WORK/local.png" "$OUT/"
-key w 0.1
-sleep 0.5
-shot back
-d=$(rmse "$WORK/back.png" "$WORK/local.png")
-less_than "$d" 0.005 || fail "W again does not give the local table back (rmse $d)"
+world_view_check
 key Escape
 end_game 15
 

@@ -7,6 +7,9 @@
 #   start_board           sets BOARD_URL (http://127.0.0.1:PORT), BOARD_PID, PG_DIR
 #   stop_board_server     ends the server only (the database stays), start_board_server again
 #   board_json PATH       prints the server's answer to GET PATH (curl, 5 s at most)
+#   await_json PATH FILTER [SECONDS]  asks until jq's FILTER holds
+#   world_view_check      on the best-times screen with BOT first on the board: W shows the
+#                         world's table (checked by its pixels), W again the local one
 
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 PG_DIR=""
@@ -76,4 +79,40 @@ await_json() {
     sleep 0.25
   done
   fail "the board's $1 never came to $2: $answer"
+}
+
+world_view_check() {
+  local n d world=""
+  shot local
+  key w 0.1
+  for n in $(seq 1 40); do
+    shot "world$n"
+    # "WORLD ..." while loading; then the rows: the first row's name in the half-size font.
+    convert "$WORK/local.png" -crop 72x46+100+200 +repage -sample 36x23\! "$WORK/bot_small.png"
+    convert "$WORK/world$n.png" -crop 36x23+100+203 +repage "$WORK/row1.png"
+    d=$(rmse "$WORK/row1.png" "$WORK/bot_small.png")
+    if less_than "$d" 0.08; then
+      world=$n
+      break
+    fi
+    sleep 0.25
+  done
+  [ -n "$world" ] || fail "no world table with BOT in its first row (last rmse $d)"
+  # The same background: the title and the bottom lines are the local screen's.
+  d=$(rmse "$WORK/world$world.png" "$WORK/local.png" 800x150+0+0)
+  less_than "$d" 0.01 || fail "the world's table is not on the best-times picture (rmse $d)"
+  # The table's rows differ from the local ones, and "WORLD" and the answer's time show above.
+  d=$(rmse "$WORK/world$world.png" "$WORK/local.png" 700x230+30+200)
+  less_than 0.02 "$d" || fail "the world's rows look like the local ones (rmse $d)"
+  d=$(rmse "$WORK/world$world.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 140x23+340+164)
+  less_than 0.02 "$d" || fail "no WORLD label above the table (rmse $d)"
+  # The player's own run is marked.
+  d=$(rmse "$WORK/world$world.png" "$ASSETS/BMP_TOPTIMELIST.bmp" 12x23+14+203)
+  less_than 0.02 "$d" || fail "the player's own row is not marked (rmse $d)"
+  [ -z "$E2E_KEEP" ] || { mkdir -p "$OUT" && cp "$WORK/world$world.png" "$WORK/local.png" "$OUT/"; }
+  key w 0.1
+  sleep 0.5
+  shot back
+  d=$(rmse "$WORK/back.png" "$WORK/local.png")
+  less_than "$d" 0.005 || fail "W again does not give the local table back (rmse $d)"
 }
