@@ -17,6 +17,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "app/game.h"
 #include "besttimes/toptimelist.h"
 #include "game/rules.h"
 #include "gfx/text.h"
@@ -150,8 +151,11 @@ static bool loadKey(bool make) {
   if (readFile(inData(kKeyFile), &text)) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!validKey(text)) {
-      std::fprintf(stderr, "Walzenritt: world board: the player key %s is damaged; nothing is sent\n",
-                   inData(kKeyFile).c_str());
+      static bool told = false;
+      if (!told)
+        std::fprintf(stderr, "Walzenritt: world board: the player key %s is damaged; nothing is sent\n",
+                     inData(kKeyFile).c_str());
+      told = true;
       return false;
     }
     key = text;
@@ -459,6 +463,8 @@ void Board_tableInput() {
 
 void Board_pass() {
   if (boardUrl.empty()) return;
+  // A verdict told under the best times is told once: a new game takes it away.
+  if (gameState == Playing && rankRun.empty() && !sendId) note.clear();
   NetAnswer a;
   if (sendId && Net_poll(sendId, &a)) {
     sendId = 0;
