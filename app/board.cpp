@@ -463,8 +463,10 @@ void Board_tableInput() {
 
 void Board_pass() {
   if (boardUrl.empty()) return;
-  // A verdict told under the best times is told once: a new game takes it away.
-  if (gameState == Playing && rankRun.empty() && !sendId) note.clear();
+  // A verdict told under the best times is told once: the next game to start takes it away.
+  static int32_t lastState = Title;
+  if (gameState == Playing && lastState != Playing && rankRun.empty()) note.clear();
+  lastState = gameState;
   NetAnswer a;
   if (sendId && Net_poll(sendId, &a)) {
     sendId = 0;
