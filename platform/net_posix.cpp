@@ -41,11 +41,9 @@ bool Net_writePrivate(const std::string& path, const std::string& bytes, std::st
   if (::close(fd) != 0 && !e) e = errno;
   if (!e && ::link(temp.c_str(), path.c_str()) != 0) {
     e = errno;
-    // A file system without links (the browser's): one game at a time, a look is enough.
-    if ((e == ENOSYS || e == EPERM || e == EOPNOTSUPP) && ::access(path.c_str(), F_OK) != 0)
-      e = ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
-    else if (e == ENOSYS || e == EPERM || e == EOPNOTSUPP)
-      e = EEXIST;
+    // A file system without links (the browser's says EMLINK): one game at a time there, so
+    // a look before the rename is enough.
+    if (e != EEXIST) e = ::access(path.c_str(), F_OK) == 0 ? EEXIST : ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
   }
   ::unlink(temp.c_str());
   if (e) {

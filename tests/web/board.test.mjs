@@ -91,7 +91,7 @@ describe('the world board in the browser', { skip: !board || !replayPath }, () =
       rows = (await boardJson('/api/v1/board?limit=10')).rows;
       if (rows.length === 0) await sleep(250);
     }
-    assert.equal(rows.length, 1, 'the board lists no run');
+    assert.equal(rows.length, 1, `the board lists no run (the page: ${problems.join('; ')})`);
     assert.equal(rows[0].name, 'BOT');
     assert.deepEqual(await page.evaluate(() => Module.FS.readdir('/walzenritt/outbox')), ['.', '..']);
 
