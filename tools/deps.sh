@@ -5,10 +5,13 @@
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
 packages="cmake g++ make libsdl2-dev libstb-dev"  # stb: the screenshots' PNG writer
+# The world board's client: libcurl (Linux), nlohmann/json (every build reads the answers).
+packages="$packages libcurl4-openssl-dev nlohmann-json3-dev"
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
   packages="$packages sway grim wtype jq"  # the game under Wayland
+  packages="$packages postgresql curl openssl"  # the world board's end-to-end tests
 fi
 if [ "$1" = "package" ]; then
   packages="$packages dpkg-dev file lintian"
@@ -20,7 +23,7 @@ if [ "$1" = "web" ]; then
 fi
 recommends=""
 if [ "$1" = "windows" ]; then
-  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev"
+  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
   packages="$packages xvfb xauth xdotool imagemagick x11-utils"
   recommends="--no-install-recommends"
 fi
