@@ -4,7 +4,8 @@
 // too; each frame's length (its pass and the pacing wait, as the loop runs them) and the game
 // thread's processor time in it.
 //
-//   walzenritt_board_frames MODE [FRAMES]
+//   walzenritt_board_frames MODE [FRAMES [REPLAY]]   (REPLAY: the run sent; else 7000 bytes
+//                                                    that are no replay)
 //     none     no board (no request at all): the frames to compare with
 //     hang     a server on 127.0.0.1 that takes the request and never answers
 //     slow     one that answers after 30 s
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,12 +52,13 @@ static double nowMs() {
 
 static fs::path outbox;
 static std::string board;
+static std::string run(7000, 'r');
 
 // A run due now in the outbox, and the outbox listed again.
 static void rearm() {
   std::error_code e;
   for (const auto& f : fs::directory_iterator(outbox, e)) fs::remove(f.path(), e);
-  std::ofstream(outbox / "1766000000-be0cbe0c~0~0.wzr") << std::string(7000, 'r');
+  std::ofstream(outbox / "1766000000-be0cbe0c~0~0.wzr", std::ios::binary) << run;
   Board_configure(board, true);
 }
 
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (argc > 3) {
+    std::ifstream in(argv[3], std::ios::binary);
+    run.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
   SDL_setenv("SDL_RENDER_DRIVER", "software", 0);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -109,7 +109,8 @@ void endJob(Worker* w, Job* job, CURLcode result) {
   curl_off_t head = 0, body = 0;
   curl_easy_getinfo(job->easy, CURLINFO_REQUEST_SIZE, &head);
   curl_easy_getinfo(job->easy, CURLINFO_SIZE_UPLOAD_T, &body);
-  job->answer.sent = (uint64_t)(head + body);
+  // The request's size counts the body too when libcurl sent it with the head.
+  job->answer.sent = (uint64_t)(head >= body ? head : head + body);
   if (result == CURLE_OK) {
     job->answer.status = (int)status;
   } else {
