@@ -123,7 +123,9 @@ static bool haveFolder() {
   if (!folder.empty()) return true;
   std::string why;
   folder = Net_dataFolder(&why);
-  if (folder.empty()) std::fprintf(stderr, "Walzenritt: world board: no data folder: %s\n", why.c_str());
+  static bool told = false;
+  if (folder.empty() && !told) std::fprintf(stderr, "Walzenritt: world board: no data folder: %s\n", why.c_str());
+  told = told || folder.empty();
   return !folder.empty();
 }
 
