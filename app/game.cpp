@@ -7,15 +7,11 @@
 #include "app/board.h"  // the world board
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/clock.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
-#include "game/shells.h"
-#include "game/tank.h"
+#include "game/play.h"
+#include "game/world_draw.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
-#include "input/input.h"
+#include "input/devices.h"
 #include "platform/in.h"
 #include "platform/session.h"
 #include "platform/sys.h"
@@ -23,14 +19,6 @@
 #include "replays/tape.h"
 #include "settings/settings.h"
 #include "sound/sound.h"
-
-int32_t gameState = Title;
-int32_t quitRequested = 0;
-double gameStartTick = 0.0;
-double elapsedSeconds = 0.0;
-double frameRate = 0.0;
-int32_t frameRateOn = 0;
-int32_t startupComplete = 0;
 
 // The table goes to disk once a run: at shutdown, or before that when the display is lost.
 // Either moment sees it between two changes (no display call happens inside one), as an
@@ -51,26 +39,15 @@ void Game_replayOnly(bool on) { replayOnly = on; }
 static void Window_closed() { quitRequested = 1; }
 
 void Game_handleMessages() {
-  if (Input_pump()) Window_closed();
-}
-
-void Game_waitSince(uint32_t t0, uint32_t ms) {
-  for (;;) {
-    const uint32_t passed = Sys_ticks() - t0;
-    if (passed >= ms) return;
-    // A sleep may overrun by a fraction of a millisecond: sleeping one short of the tick
-    // still ends inside the tick waited for; the last millisecond is waited in naps.
-    const uint32_t left = ms - passed;
-    if (left >= 2) Sys_sleep(left - 1);
-    else Sys_nap();
-  }
+  if (Input_pump(&liveInput)) Window_closed();
 }
 
 enum { TITLE_IDLE_MS = 5 };
 
 static void passTitle() {
-  Input_update();
-  gameStartTick = (double)Clock_now();
+  Input_poll(&liveInput);
+  gameStartTick = (double)Clock_now(&liveClock);
+  liveWorld.gameStartTick = gameStartTick;
   if (input.start) gameState = Playing;
   else if (input.quit) gameState = Quit;
   // The title has nothing to animate: give the processor away between polls until an
@@ -82,84 +59,60 @@ static void passTitle() {
 // minimised) or after the Pause key or P, no playing pass runs, the game's clock stands
 // still and the sound holds every voice where it is. "PAUSE" shows over the frozen field;
 // Escape still quits.
-static bool paused = false, pausedByKey = false;
+static PauseState livePause;
 // Off in the settings: a player away does not pause the game (the clock runs on).
 static bool pauseWhenAway = true;
 
 void Game_applySettings(const Settings& s) {
   Sound_setVolumes(s.musicVolume, s.effectsVolume);
   Vid_setScaling(s.scaling);
-  Input_setBindings(s.bindings);
+  Input_setBindings(&liveInput, s.bindings);
   pauseWhenAway = s.pauseWhenAway;
 }
 
-static void setPaused(bool on) {
-  if (on == paused) return;
-  paused = on;
-  Clock_hold(on);
-  Sound_pause(on);
-}
-
-// Called with the input of a playing pass that began at t0: true when the pass is a paused
-// one (drawn and waited for here).
-static bool pausePass(uint32_t t0) {
-  if (input.pause) pausedByKey = !pausedByKey;
-  // The recording keeps whether being away paused the game, so that a replay pauses where the
-  // game did, whatever the settings of whoever watches it.
-  setPaused(pausedByKey || Replay_away(pauseWhenAway && In_away()));
-  if (!paused) return false;
-  if (input.quit) gameState = Quit;
-  Text_bitmap("PAUSE", 340, 277, 1, backBuffer);
-  Replays_drawLabel(backBuffer);
-  Display_flip();
-  Game_waitSince(t0, 50);
-  return true;
+// A finished game's entry: the poll of this moment, the tank's sounds stopped, the time in
+// the table with its name entry open.
+void Game_enterTime(double seconds) {
+  Input_poll(&liveInput);
+  Sound_loop(soundTurret, 0, 0, 0);
+  Sound_loop(soundTracks, 0, 0, 0);
+  Sound_loop(soundCrackle, 0, 0, 0);
+  TopTimeList_insert(seconds);
 }
 
 static void passPlaying() {
   const uint32_t t0 = Sys_ticks();
-  Input_update();
-  // M: the music off or on; a replay's own presses leave the player's music alone.
-  if (input.pressed[ACT_MUTE] && !Replays_watching()) Sound_setMusicMuted(!Sound_musicMuted());
-  if (pausePass(t0)) return;
-  Puffer_leeren(backBuffer, 0xFF);
-  Background_draw(backBuffer);
-  Hemp_drawFlat(backBuffer);
-  Cars_runOver();
-  Cars_drive();
-  Craters_draw(backBuffer);
-  Cars_draw(backBuffer);
-  Tank_update();
-  Tank_draw(backBuffer);
-  Shells_update();
-  Shells_draw(backBuffer);
-  Hemp_drawStanding(backBuffer);
-  Explosion_draw(backBuffer);
-  MousePointer_draw(backBuffer);
-
-  char text[64];
-  elapsedSeconds = ((double)Clock_now() - gameStartTick) / 1000.0;
-  if (elapsedSeconds > 9999.0) elapsedSeconds = 9999.0;
-  std::snprintf(text, sizeof text, "%.2f", elapsedSeconds);
-  Text_bitmap(text, 750, 0, 0, backBuffer);
-
-  if (input.showFrameRate) frameRateOn = 1;
-  if (frameRateOn) {
-    std::snprintf(text, sizeof text, "FRAMERATE : %.2f", frameRate);
-    Text_pixel(47, 591, 0, backBuffer, text);
+  Input_poll(&liveInput);
+  // M: the music off or on.
+  if (input.pressed[ACT_MUTE]) Sound_setMusicMuted(!Sound_musicMuted());
+  // The recording keeps whether being away paused the game, so that a replay pauses where the
+  // game did, whatever the settings of whoever watches it.
+  const bool away = Replays_away(pauseWhenAway && In_away());
+  SfxCalls sounds;
+  bool pauseChanged = false;
+  const bool played = Play_pass(&liveWorld, &livePause, input, away, &liveClock, &sounds, &pauseChanged);
+  if (pauseChanged) Sound_pause(livePause.on);
+  if (!played) {
+    // "PAUSE" shows over the frozen field; Escape still quits.
+    if (input.quit) gameState = Quit;
+    Game_drawPause(backBuffer);
+    Display_flip();
+    Game_waitSince(t0, 50);
+    return;
   }
-  Replays_drawLabel(backBuffer);
+  Game_playSounds(sounds);
+  elapsedSeconds = liveWorld.elapsedSeconds;
+  if (input.showFrameRate) frameRateOn = 1;
+  Game_drawPlaying(liveWorld, input, frameRateOn != 0, backBuffer);
   Display_flip();
   Sound_loop(soundMusic, 0, 0, 1);
 
-  gameState = BestTimes;
-  for (int i = 0; i < CAR_COUNT; i++)
-    if (cars[i].state == Driving) gameState = Playing;
-  if (gameState == BestTimes) TopTimeList_insert(elapsedSeconds);
+  gameState = World_finished(liveWorld) ? BestTimes : Playing;
+  if (gameState == BestTimes) Game_enterTime(elapsedSeconds);
   if (input.quit) gameState = Quit;
   if (input.endRound) {
     elapsedSeconds = 999999.0;
-    TopTimeList_insert(elapsedSeconds);
+    Game_enterTime(elapsedSeconds);
     gameState = BestTimes;
   }
 
@@ -176,7 +129,7 @@ static bool entryOpen() {
 static void passBestTimes() {
   const uint32_t t0 = Sys_ticks();
   const bool typing = entryOpen();
-  TopTimeList_show(backBuffer);
+  TopTimeList_show(backBuffer, &liveInput, Clock_now(&liveClock));
   // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
   // a power cut, SIGKILL) can lose it; the save at quit has it already.
   if (typing && !entryOpen() && startupComplete && !replayOnly) {
@@ -186,7 +139,10 @@ static void passBestTimes() {
   Replays_drawTable(backBuffer);
   Board_drawTable(backBuffer);  // world board: the world's table (W), the run's rank
   Display_flip();
-  Input_update();
+  // While a name is typed, the keys that type do nothing else (a letter bound to quit).
+  liveInput.typing = entryOpen();
+  Input_poll(&liveInput);
+  liveInput.typing = false;
   Replays_tableInput();
   Board_tableInput();  // world board: W switches the table
   if (input.restart) gameState = Restart;
@@ -195,17 +151,11 @@ static void passBestTimes() {
 }
 
 static void passRestart() {
-  pausedByKey = false;
+  livePause.byKey = false;
   gameState = Playing;
-  gameStartTick = (double)Clock_now();
-  Tank_reset();
-  Cars_reset();
-  // Fresh blank canvases: the flattened cars of the last game go.
-  for (int i = 0; i < CAR_COUNT; i++) {
-    Surface_release(flatCanvas[i]);
-    flatCanvas[i] = Bitmap_load("BMP_PLATTAUTO", 0, 0);
-    Surface_setColourKey(flatCanvas[i], 0xFFFFFF);
-  }
+  gameStartTick = (double)Clock_now(&liveClock);
+  // Tank, cars, shells and fresh blank canvases: the flattened cars of the last game go.
+  World_restart(&liveWorld, gameStartTick);
 }
 
 void Game_pass() {
@@ -225,20 +175,19 @@ void Game_pass() {
 }
 
 void Game_endPause() {
-  pausedByKey = false;
-  setPaused(false);
+  if (Play_endPause(&livePause, &liveClock)) Sound_pause(false);
 }
 
 int Game_startup(void* instance) {
   bestTimesSaved = 0;
-  paused = pausedByKey = false;
-  Clock_reset();
+  livePause = PauseState{};
+  liveClock = liveClockAtStart();
   if (!xxxDDraw_init(16)) {
     Sys_message("xxxDDraw_init() Fehler");
     quitRequested = 1;
     return 0;
   }
-  if (!xxxDInput_init(instance)) {
+  if (!xxxDInput_init(&liveInput, instance)) {
     Sys_message("xxxDInput_init() Fehler");
     quitRequested = 1;
     return 0;
@@ -248,10 +197,14 @@ int Game_startup(void* instance) {
     quitRequested = 1;
     return 0;
   }
-  Tank_reset();
   TankSprites_build();
   CarSprites_build();
-  Cars_reset();
+  if (!Frames_get().ok) {
+    Sys_message("Create Offscreen-Surface failed");
+    quitRequested = 1;
+    return 0;
+  }
+  World_init(&liveWorld);
   TopTimeList_load();
   const Rect screen{0, 0, 800, 600};
   Surface_blit(primarySurface, &screen, bmpStartup, &screen, 0);
@@ -261,8 +214,7 @@ int Game_startup(void* instance) {
 }
 
 int Game_shutdown() {
-  pausedByKey = false;
-  setPaused(false);
+  Game_endPause();
   saveBestTimes();
   Replays_forget();
   // The end picture stays up to seven seconds; the window keeps answering meanwhile,
@@ -271,17 +223,18 @@ int Game_shutdown() {
   if (primarySurface && !Session_signalled() && !replayOnly) {
     const Rect screen{0, 0, 800, 600};
     Surface_blit(primarySurface, &screen, bmpEnd, &screen, 0);
-    Input_anyPress();  // what was pressed before the picture showed does not end it
+    Input_anyPress(&liveInput);  // what was pressed before the picture showed does not end it
     const uint32_t shown = Sys_ticks();
     for (;;) {
-      if (Input_pump() || Input_anyPress()) break;
+      if (Input_pump(&liveInput) || Input_anyPress(&liveInput)) break;
       const uint32_t passed = Sys_ticks() - shown;
       if (passed >= 7000) break;
       Sys_sleep(std::min<uint32_t>(10, 7000 - passed));
     }
   }
   Display_release();
-  Input_release();
+  Input_release(&liveInput);
+  World_release(&liveWorld);
   DSound_freigeben();
   return 1;
 }

@@ -2,21 +2,8 @@
 #pragma once
 #include <cstdint>
 
-enum GameState : int32_t {
-  Title = 0,
-  Playing = 2,
-  BestTimes = 3,
-  Restart = 4,
-  Quit = 5,
-};
 
-extern int32_t gameState;
-extern int32_t quitRequested;
-extern double gameStartTick;
-extern double elapsedSeconds;  // seconds of the current game, capped at 9999.0
-extern double frameRate;
-extern int32_t frameRateOn;
-extern int32_t startupComplete;
+#include "app/live.h"
 
 int Game_startup(void* instance);
 int Game_shutdown();
@@ -32,12 +19,12 @@ struct Settings;
 void Game_applySettings(const Settings& settings);
 // This run only plays a replay: the best-times file stays as it is, no end picture shows.
 void Game_replayOnly(bool on);
+// A finished game's entry (a time, or 999999 for a game given up): the input polled at this
+// moment, the tank's sounds stopped, the time into the table with its name entry open.
+void Game_enterTime(double seconds);
 // Handles every waiting window event (the window procedure sets quitRequested on close).
 void Game_handleMessages();
 // One pass of the current state.
 void Game_pass();
-// Waits until `ms` have passed since `t0` on the tick count: sleeps while 2 ms or more
-// remain, then gives the processor away in fractions of a millisecond until the tick.
-void Game_waitSince(uint32_t t0, uint32_t ms);
 // The whole program: window, start-up, loop, shutdown. Returns the exit code.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);

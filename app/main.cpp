@@ -11,6 +11,7 @@
 #include "app/board.h"
 #include "app/game.h"
 #include "app/replays.h"
+#include "replays/replay_file.h"
 #include "platform/config.h"
 #include "platform/session.h"
 #include "platform/sys.h"
@@ -46,6 +47,22 @@ static void rememberWindow() {
   std::string why;
   if (!Config_writeWindow(state, &why))
     std::fprintf(stderr, "Walzenritt: the window is not remembered: %s\n", why.c_str());
+}
+
+// Plays a replay file in the window and quits: the best-times file stays as it is.
+static int playFile(const char* path) {
+  Tape tape;
+  ReplayHeader header;
+  if (!Replays_loadFile(path, &tape, &header)) return 1;
+  Game_replayOnly(true);
+  const int started = Game_open(nullptr);
+  if (started < 0) return 1;
+  int rc = 1;
+  if (started && !quitRequested) rc = Replays_watch(tape, header.name) ? 0 : 1;
+  quitRequested = 1;
+  Game_close();
+  Game_replayOnly(false);
+  return rc;
 }
 
 static void usage(std::FILE* to) {
@@ -111,7 +128,7 @@ int main(int argc, char** argv) {
     if (boardCommand) return boardCommand[7] ? Board_forget() : Board_print();
     restoreWindow();
   }
-  if (play) return Replays_playFile(play);
+  if (play) return playFile(play);
   if (verify) return Replays_verifyFile(verify);
   std::string exportFolder;
   if (exportTo) {

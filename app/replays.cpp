@@ -8,6 +8,7 @@
 #include "app/replays.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,139 +16,68 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/live.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
-#include "game/sfx.h"
-#include "game/tank.h"
+#include "game/world_draw.h"
 #include "gfx/text.h"
-#include "input/input.h"
+#include "input/devices.h"
 #include "platform/in.h"
 #include "platform/sys.h"
+#include "replays/play.h"
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
-#include "replays/tape.h"
+#include "replays/verify.h"
+#include "sound/sound.h"
 
 // ---------------------------------------------------------------- recording
 
 // Finished games that entered the table, waiting for their rows to be saved.
 static std::vector<std::unique_ptr<Tape>> pending;
-// A replay is playing: nothing is recorded, and the label shows.
+// The live game's recording.
+static Recorder recorder;
+// A replay is playing: the label shows.
 static bool watching = false;
 static char watchedName[REPLAY_NAME + 1];
 
 static TapeStart startNow() {
   TapeStart s{};
   s.startTick = (uint32_t)gameStartTick;
-  s.lastSteerTick = lastSteerTick;
-  s.lastShotTick = lastShotTick;
-  s.explosionX = explosion.x;
-  s.explosionY = explosion.y;
-  s.explosionFrame = explosion.direction;
-  s.explosionTicks = explosion.modeTicks;
+  s.lastSteerTick = liveWorld.lastSteerTick;
+  s.lastShotTick = liveWorld.lastShotTick;
+  s.explosionX = liveWorld.explosion.x;
+  s.explosionY = liveWorld.explosion.y;
+  s.explosionFrame = liveWorld.explosion.direction;
+  s.explosionTicks = liveWorld.explosion.modeTicks;
   s.frameRateOn = frameRateOn ? 1 : 0;
-  Input_getStart(&s.input);
-  s.bindings = Input_bindings();
+  Input_getStart(&liveInput, &s.input);
+  s.bindings = Input_bindings(&liveInput);
+  s.repeatsPress = liveInput.repeatsPress;
   return s;
 }
 
-static bool noCarDriving() {
-  for (const Vehicle& car : cars)
-    if (car.state == Driving) return false;
-  return true;
-}
+bool Replays_away(bool live) { return Recorder_away(&recorder, live); }
 
 void Replays_afterPass(int32_t before) {
-  if (watching) return;
-  if (Recorder_on()) {
-    Recorder_passDone();
+  if (Recorder_on(&recorder)) {
+    Recorder_passDone(&recorder, liveWorld);
     if (gameState == Playing) return;
     // The game ended: finished (every car out, not given up) and in the table, it keeps its tape.
     const int32_t hundredths = (int32_t)(elapsedSeconds * 100.0);
-    const bool entered = noCarDriving() && elapsedSeconds < 999999.0 && entryRow >= 0 &&
+    const bool entered = World_finished(liveWorld) && elapsedSeconds < 999999.0 && entryRow >= 0 &&
                          entryRow < TOPTIME_ROWS && topTimeList.times[entryRow] == hundredths;
     if (!entered) {
-      Recorder_drop();
+      Recorder_drop(&recorder);
       return;
     }
-    Tape* tape = Recorder_finish(hundredths);
+    Tape* tape = Recorder_finish(&recorder, hundredths, liveWorld);
     if (tape) pending.emplace_back(tape);
     return;
   }
-  if (before != Playing && gameState == Playing) Recorder_start(startNow());
+  if (before != Playing && gameState == Playing)
+    Recorder_start(&recorder, startNow(), &liveInput, &liveClock);
 }
 
-// ---------------------------------------------------------------- playing a tape
-
-// What a replay changes and the game must find as it was afterwards: the loop's own values,
-// the vehicles and timers a new game does not reset, and the table with its name entry.
-struct World {
-  int32_t gameState, frameRateOn;
-  double gameStartTick, elapsedSeconds, frameRate;
-  Vehicle tank, turret, explosion, cars[CAR_COUNT];
-  int8_t turretTarget;
-  uint32_t lastSteerTick, lastShotTick;
-  int32_t hempFlattened;
-  TopTimeList table;
-  int32_t entryRow, entryCursor;
-  double lastTypeTime, blinkStart;
-  InputMemory* input;
-};
-
-static void keepWorld(World* w) {
-  w->gameState = gameState;
-  w->frameRateOn = frameRateOn;
-  w->gameStartTick = gameStartTick;
-  w->elapsedSeconds = elapsedSeconds;
-  w->frameRate = frameRate;
-  w->tank = tank;
-  w->turret = turret;
-  w->explosion = explosion;
-  std::memcpy(w->cars, cars, sizeof cars);
-  w->turretTarget = turretTarget;
-  w->lastSteerTick = lastSteerTick;
-  w->lastShotTick = lastShotTick;
-  w->hempFlattened = hempFlattened;
-  w->table = topTimeList;
-  w->entryRow = entryRow;
-  w->entryCursor = entryCursor;
-  w->lastTypeTime = lastTypeTime;
-  w->blinkStart = blinkStart;
-  w->input = Input_remember();
-}
-
-static void putBackWorld(World* w) {
-  gameState = w->gameState;
-  frameRateOn = w->frameRateOn;
-  gameStartTick = w->gameStartTick;
-  elapsedSeconds = w->elapsedSeconds;
-  frameRate = w->frameRate;
-  tank = w->tank;
-  turret = w->turret;
-  explosion = w->explosion;
-  std::memcpy(cars, w->cars, sizeof cars);
-  turretTarget = w->turretTarget;
-  lastSteerTick = w->lastSteerTick;
-  lastShotTick = w->lastShotTick;
-  hempFlattened = w->hempFlattened;
-  topTimeList = w->table;
-  entryRow = w->entryRow;
-  entryCursor = w->entryCursor;
-  lastTypeTime = w->lastTypeTime;
-  blinkStart = w->blinkStart;
-  Input_putBack(w->input);
-  w->input = nullptr;
-}
-
-// How a replay ended.
-struct Outcome {
-  bool played = false;   // every pass ran as recorded, the last one ended the game
-  bool stopped = false;  // the player stopped it
-  int32_t reached = -1;  // the time the game reached (hundredths), -1 when it did not end
-  char why[200] = "";    // why it did not play as recorded
-};
+// ---------------------------------------------------------------- watching a tape
 
 // Keys held as the replay began (the one that started it): their own repeats, even when the
 // system sends them as fresh presses, do not stop it; a press after they went up does.
@@ -155,10 +85,11 @@ static std::vector<int32_t> heldAtStart;
 
 static void noteHeldKeys() {
   InputStart now;
-  Input_getStart(&now);
+  Input_getStart(&liveInput, &now);
   heldAtStart.clear();
   for (int dik = 0; dik < 256; dik++)
-    if ((now.keysHeld[dik / 8] >> (dik % 8)) & 1) heldAtStart.push_back(Input_positionOf((uint8_t)dik));
+    if ((now.keysHeld[dik / 8] >> (dik % 8)) & 1)
+      heldAtStart.push_back(Input_positionOf(&liveInput, (uint8_t)dik));
 }
 
 // The player's devices while a replay plays: true when a key (not a modifier alone), a mouse
@@ -168,7 +99,7 @@ static bool playerInterrupts(std::vector<InEvent>* kept) {
   InEvent e;
   bool stop = false;
   while (In_poll(&e)) {
-    if (Input_screenshotKey(e)) continue;  // a screenshot of the replay, which goes on
+    if (Input_screenshotKey(&liveInput, e)) continue;  // a screenshot of the replay, which goes on
     const bool modifier = e.type == IN_KEY && e.code >= 224 && e.code <= 231;
     const auto held = std::find(heldAtStart.begin(), heldAtStart.end(), e.code);
     const bool stillHeld = e.type == IN_KEY && held != heldAtStart.end();
@@ -186,100 +117,70 @@ static bool playerInterrupts(std::vector<InEvent>* kept) {
   return stop;
 }
 
-// Runs the tape's game from its start. `live`: in the window at the recorded pace, the player
-// may stop it; else as fast as the clock of the caller lets it.
-static Outcome runTape(const Tape& tape, bool live, std::vector<InEvent>* kept) {
-  Outcome out;
-  // A new game as F2 starts one, at the recorded start, then what a new game does not reset.
-  TapePass first;
-  first.readings.push_back(tape.start.startTick);
-  Player_beginPass(first);
-  gameState = Restart;
-  Game_pass();
-  Player_stop();
-  const TapeStart& s = tape.start;
-  lastSteerTick = s.lastSteerTick;
-  lastShotTick = s.lastShotTick;
-  explosion.x = s.explosionX;
-  explosion.y = s.explosionY;
-  explosion.direction = s.explosionFrame;
-  explosion.modeTicks = s.explosionTicks;
-  frameRateOn = s.frameRateOn;
-  // The keys as the recording's player had them bound (the watcher's come back afterwards).
-  Input_setBindings(s.bindings);
-  Input_setStart(s.input);
-
-  TapeReader reader;
-  Tape_startReading(&reader, &tape);
-  TapePass pass;
-  uint32_t i = 0;
-  for (; i < tape.passCount; i++) {
-    if (!Tape_readPass(&reader, &pass, out.why, sizeof out.why)) break;
-    if (live && playerInterrupts(kept)) {
-      out.stopped = true;
-      break;
-    }
-    Player_beginPass(pass);
-    Game_pass();
-    const bool matched = Player_passMatched();
-    Player_stop();
-    if (!matched) {
-      std::snprintf(out.why, sizeof out.why,
-                    "the game read its clock otherwise than recorded in pass %u of %u",
-                    (unsigned)i + 1, (unsigned)tape.passCount);
-      break;
-    }
-    if (gameState != Playing) break;
-  }
-  if (out.stopped || out.why[0]) return out;
-  const bool ended = gameState != Playing;
-  if (ended && noCarDriving()) out.reached = (int32_t)(elapsedSeconds * 100.0);
-  if (!ended) {
-    std::snprintf(out.why, sizeof out.why, "the game was still running after the last of its %u passes",
-                  (unsigned)tape.passCount);
-  } else if (i + 1 != tape.passCount) {
-    std::snprintf(out.why, sizeof out.why, "the game ended in pass %u, the recording has %u",
-                  (unsigned)i + 1, (unsigned)tape.passCount);
-  } else if (out.reached < 0) {
-    std::snprintf(out.why, sizeof out.why, "the game ended without every car out of action");
-  } else if (Tape_gameState() != tape.endState) {
-    std::snprintf(out.why, sizeof out.why, "the game ended in another state than recorded");
-  } else {
-    out.played = true;
-  }
-  return out;
+static void stopLoops() {
+  Sound_loop(soundTurret, 0, 0, 0);
+  Sound_loop(soundTracks, 0, 0, 0);
+  Sound_loop(soundCrackle, 0, 0, 0);
 }
 
-// Plays a tape in the window, at the recorded pace, with the label; the game is as it was
-// afterwards. False when the replay did not play as recorded (told with Sys_message).
+// Plays a tape in the window at the recorded pace, with its sound and the label, in a world
+// of its own: the live game, its table and its input stay as they are. False when the replay
+// did not play as recorded (told with Sys_message).
 static bool watch(const Tape& tape, const char* name) {
-  World world;
-  keepWorld(&world);
   std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, name);
   watching = true;
   noteHeldKeys();
   std::vector<InEvent> kept;
-  const Outcome out = runTape(tape, true, &kept);
+  std::unique_ptr<ReplayRun> run(new ReplayRun);
+  ReplayRun_start(run.get(), tape);
+  bool showFrameRate = tape.start.frameRateOn != 0;
+  bool soundPaused = false, stopped = false;
+  RunStep step = RUN_ON;
+  while (step == RUN_ON && run->passesPlayed < tape.passCount) {
+    const uint32_t t0 = Sys_ticks();
+    if (playerInterrupts(&kept)) {
+      stopped = true;
+      break;
+    }
+    SfxCalls sounds;
+    bool played = false;
+    step = ReplayRun_pass(run.get(), &sounds, &played);
+    if (step == RUN_FAILED) break;
+    if (run->pause.on != soundPaused) Sound_pause(soundPaused = run->pause.on);
+    if (played) {
+      Game_playSounds(sounds);
+      if (run->input.state.showFrameRate) showFrameRate = true;
+      Game_drawPlaying(run->world, run->input.state, showFrameRate, backBuffer);
+    } else {
+      Game_drawPause(backBuffer);
+    }
+    Replays_drawLabel(backBuffer);
+    Display_flip();
+    if (played) Sound_loop(soundMusic, 0, 0, 1);
+    Game_waitSince(t0, 50);
+    frameRate = 1.0 / ((double)(uint32_t)(Sys_ticks() - t0) / 1000.0);
+  }
+  int32_t reached = -1;
+  char why[200] = "";
+  const bool playedAsRecorded = !stopped && ReplayRun_playedAsRecorded(run.get(), &reached, why, sizeof why);
   // The last picture stays a moment, as the game's end does; any key goes on.
-  if (out.played) {
+  if (playedAsRecorded) {
     const uint32_t shown = Sys_ticks();
     while (!quitRequested && (uint32_t)(Sys_ticks() - shown) < 2000 && !playerInterrupts(&kept))
       Sys_sleep(10);
   }
+  ReplayRun_release(run.get());
   watching = false;
-  Game_endPause();
-  Sfx_loop(soundTurret, 0, 0, 0);
-  Sfx_loop(soundTracks, 0, 0, 0);
-  Sfx_loop(soundCrackle, 0, 0, 0);
-  putBackWorld(&world);
+  if (soundPaused) Sound_pause(false);
+  stopLoops();
   // What the player did meanwhile besides stopping it reaches the game as it happened.
   for (const InEvent& e : kept) In_push(e);
-  if (!out.played && !out.stopped && out.why[0]) {
+  if (!playedAsRecorded && !stopped && why[0]) {
     char text[300];
-    std::snprintf(text, sizeof text, "The replay does not play as recorded: %s.", out.why);
+    std::snprintf(text, sizeof text, "The replay does not play as recorded: %s.", why);
     Sys_message(text);
   }
-  return out.played || out.stopped;
+  return playedAsRecorded || stopped;
 }
 
 // ---------------------------------------------------------------- the best-times screen
@@ -363,7 +264,7 @@ void Replays_tableInput() {
 void Replays_save() { ReplayStore_save(&pending); }
 
 void Replays_forget() {
-  Recorder_drop();
+  Recorder_drop(&recorder);
   pending.clear();
 }
 
@@ -376,70 +277,51 @@ static bool loadFile(const char* path, Tape* tape, ReplayHeader* header) {
   return false;
 }
 
-int Replays_playFile(const char* path) {
-  Tape tape;
-  ReplayHeader header;
-  if (!loadFile(path, &tape, &header)) return 1;
-  Game_replayOnly(true);
-  const int started = Game_open(nullptr);
-  if (started < 0) return 1;
-  int rc = 1;
-  if (started && !quitRequested) rc = watch(tape, header.name) ? 0 : 1;
-  quitRequested = 1;
-  Game_close();
-  Game_replayOnly(false);
-  return rc;
+bool Replays_loadFile(const char* path, Tape* tape, ReplayHeader* header) {
+  return loadFile(path, tape, header);
 }
 
-// A clock of the verification's own: it moves on only when the game waits.
-static uint32_t fakeNow = 0;
-static uint32_t fakeClock() { return fakeNow; }
-static void fakeSleep(uint32_t ms) { fakeNow += ms; }
-static void quietBox(const char*) {}
+bool Replays_watch(const Tape& tape, const char* name) { return watch(tape, name); }
+
+// A signal ends a long verification within a pass: it is not verified.
+static volatile int stopVerifying = 0;
+static void onStopSignal(int) { stopVerifying = 1; }
+static const volatile int* Replays_stopFlag() {
+  stopVerifying = 0;
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+#ifdef SIGHUP
+  std::signal(SIGHUP, onStopSignal);
+#endif
+  return &stopVerifying;
+}
 
 int Replays_verifyFile(const char* path) {
-  Tape tape;
-  ReplayHeader header;
-  if (!loadFile(path, &tape, &header)) return 1;
-  Sys_headless();
-  fakeNow = 1;
-  Sys_setClock(fakeClock);
-  Sys_setSleep(fakeSleep);
-  Sys_setMessageHook(quietBox);
-  Game_replayOnly(true);
-  if (Game_open(nullptr) != 1) {
-    std::fprintf(stderr, "walzenritt: the game did not start to verify %s\n", path);
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!Verify_readFile(path, &bytes, &why)) {
+    std::fprintf(stderr, "walzenritt: %s %s\n", path, why.c_str());
     return 1;
   }
-  Display_setHeadless(true);
-  watching = true;
-  std::snprintf(watchedName, sizeof watchedName, "%.*s", REPLAY_NAME, header.name);
-  const Outcome out = runTape(tape, false, nullptr);
-  watching = false;
-  Display_setHeadless(false);
-  quitRequested = 1;
-  Game_close();
-  Sys_setClock(nullptr);
-  Sys_setSleep(nullptr);
-  Sys_setMessageHook(nullptr);
-  Game_replayOnly(false);
-
-  char name[REPLAY_NAME + 1];
-  std::snprintf(name, sizeof name, "%.*s", REPLAY_NAME, header.name);
-  std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path, name, header.identity);
-  if (out.reached >= 0)
-    std::printf("time reached:  %d.%02d s\n", out.reached / 100, out.reached % 100);
+  Verdict v;
+  if (!Verify_inspect(bytes.data(), bytes.size(), &v)) {
+    std::fprintf(stderr, "walzenritt: %s %s\n", path, v.reason.c_str() + 9);
+    return 1;
+  }
+  Verify_bytes(bytes.data(), bytes.size(), &v, Replays_stopFlag());
+  std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path,
+              Verify_printable(v.header.name, REPLAY_NAME, false).c_str(),
+              Verify_printable(v.header.identity, sizeof v.header.identity, false).c_str());
+  if (v.reached >= 0)
+    std::printf("time reached:  %d.%02d s\n", v.reached / 100, v.reached % 100);
   else
     std::printf("time reached:  none\n");
-  std::printf("recorded time: %d.%02d s\n", tape.hundredths / 100, tape.hundredths % 100);
-  if (out.played && out.reached == tape.hundredths) {
+  std::printf("recorded time: %d.%02d s\n", v.recorded / 100, v.recorded % 100);
+  if (v.code == VERIFY_OK) {
     std::printf("verified\n");
     return 0;
   }
-  if (out.played)
-    std::printf("not verified: the game reaches another time than the recorded one\n");
-  else
-    std::printf("not verified: %s\n", out.why);
+  std::printf("not verified: %s\n", v.reason.c_str());
   return 1;
 }
 

@@ -9,6 +9,8 @@
 // begins is recorded, a finished game that entered the table keeps its tape until its row is
 // saved.
 void Replays_afterPass(int32_t before);
+// Whether the player was away in this pass, as the live game's recording keeps it.
+bool Replays_away(bool live);
 // Saves the best times and, under the same lock, the replays of the rows this run entered;
 // the replays of rows that left the table go.
 void Replays_save();
@@ -27,6 +29,11 @@ bool Replays_watching();
 
 // The command line: play a replay file in the window and quit; re-run it headless and tell
 // whether it reaches its recorded time; copy a row's replay into a folder. Exit codes.
-int Replays_playFile(const char* path);
+// A replay file read for playing (its reason told on standard error when it cannot be), and
+// a tape played in the window at its own pace: false when it did not play as recorded.
+struct Tape;
+struct ReplayHeader;
+bool Replays_loadFile(const char* path, Tape* tape, ReplayHeader* header);
+bool Replays_watch(const Tape& tape, const char* name);
 int Replays_verifyFile(const char* path);
 int Replays_export(int row, const char* folder);

@@ -11,10 +11,7 @@
 
 #include "app/game.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/explosion.h"
-#include "game/shells.h"
-#include "game/tank.h"
+#include "game/world.h"
 #include "gfx/display.h"
 #include "input/input.h"
 #include "platform/snd.h"
@@ -71,20 +68,20 @@ static void BM_WorstPlayingFrame(benchmark::State& state) {
   if (!startGame()) return state.SkipWithError("start-up failed");
   gameState = Playing;
   frameRateOn = 1;
-  tank.x = 300;
-  tank.y = 200;
-  cars[3].x = tank.x + 50;
-  cars[3].y = tank.y + 40;
+  liveWorld.tank.x = 300;
+  liveWorld.tank.y = 200;
+  liveWorld.cars[3].x = liveWorld.tank.x + 50;
+  liveWorld.cars[3].y = liveWorld.tank.y + 40;
   Vehicle carsAtStart[CAR_COUNT];
-  std::memcpy(carsAtStart, cars, sizeof cars);
+  std::memcpy(carsAtStart, cars, sizeof liveWorld.cars);
   const Vehicle tankAtStart = tank;
   for (auto _ : state) {
-    std::memcpy(cars, carsAtStart, sizeof cars);
+    std::memcpy(cars, carsAtStart, sizeof liveWorld.cars);
     tank = tankAtStart;
-    if (ShellList_count(shells) < 3 || !shells->shell) {
+    if (ShellList_count(liveWorld.shells) < 3 || !liveWorld.shells->shell) {
       for (int d = 0; d < 3; d++) Shell_fire(400, 300, 13 + d);
     }
-    if (explosion.direction >= 12) Explosion_start(400, 300);
+    if (liveWorld.explosion.direction >= 12) Explosion_start(400, 300);
     gameState = Playing;
     Game_pass();
   }

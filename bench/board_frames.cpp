@@ -29,6 +29,7 @@
 
 #include "app/board.h"
 #include "app/game.h"
+#include "app/live.h"
 #include "besttimes/toptimelist.h"
 #include "input/input.h"
 #include "platform/sys.h"
@@ -138,11 +139,11 @@ int main(int argc, char** argv) {
   entryRow = entryCursor = TOPTIME_NO_ENTRY;
   for (int i = 0; i < frames && !quitRequested; i++) {
     if (!board.empty() && i % 40 == 39) rearm();
-    Input_injectKey(DIK_W, i % 50 == 0 || i % 50 == 2);
+    Input_injectKey(&liveInput, DIK_W, i % 50 == 0 || i % 50 == 2);
     frame(&table, &tableWork);
     gameState = BestTimes;
   }
-  Input_clearAll();
+  Input_clearAll(&liveInput);
   std::printf("board: %s (%s)\n", mode.c_str(), board.empty() ? "no request" : board.c_str());
   report("playing", play, playWork, 50);
   report("best times", table, tableWork, 40);

@@ -13,7 +13,10 @@
 #include <map>
 
 #include "app/game.h"
-#include "game/cars.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
+#include "game/world.h"
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/sys.h"
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   const int presses = 20;
   for (int k = 0; k < presses && !quitRequested; k++) {
     gameState = Title;
-    Input_clearAll();
+    Input_clearAll(&liveInput);
     SDL_Thread* t = SDL_CreateThread(pressLater, "press", (void*)(uintptr_t)(30 + 7 * k));
     while (gameState == Title && !quitRequested) {
       Game_handleMessages();

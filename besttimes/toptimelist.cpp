@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/sfx.h"
-#include "input/input.h"
 
 TopTimeList topTimeList = {
     {},
@@ -98,11 +96,6 @@ void TopTimeList_putRow(TopTimeList* table, int row, int32_t time, const char* n
 }
 
 int TopTimeList_insert(double elapsedSeconds) {
-  Input_update();
-  Sfx_loop(soundTurret, 0, 0, 0);
-  Sfx_loop(soundTracks, 0, 0, 0);
-  Sfx_loop(soundCrackle, 0, 0, 0);
-
   const int32_t newTime = (int32_t)(elapsedSeconds * 100.0);
 
   const int r = TopTimeList_place(&topTimeList, newTime);

@@ -60,6 +60,9 @@ void TopTimeList_setFile(const char* path);
 // Forgets what the last load found in the file's place (part of TopTimeList_reset).
 void TopTimeFile_reset();
 // Enters a finished game of `elapsedSeconds` (the loop's clock; 999999 for a game given
-// up, which beats no row): stops the tank's sounds and opens the new row's name entry.
+// up, which beats no row) and opens the new row's name entry. (The main loop polls the input
+// and stops the tank's sounds just before.)
 int TopTimeList_insert(double elapsedSeconds);
-int TopTimeList_show(Surface* target);
+// The best-times screen at game time `now`, the name entry typed from the live input.
+struct InputMemory;
+int TopTimeList_show(Surface* target, InputMemory* input, uint32_t now);

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "besttimes/toptimelist.h"
-#include "game/clock.h"
 #include "gfx/text.h"
 #include "input/input.h"
 
@@ -34,8 +33,8 @@ static bool entryJustOpened() {
 
 // The character typed in this frame goes into the name (the input decides which press
 // counts: a fresh one at once, a held one again after 200 ms).
-static void entryStep(uint32_t now) {
-  const uint8_t typed = Input_typed(now);
+static void entryStep(InputMemory* in, uint32_t now) {
+  const uint8_t typed = Input_typed(in, now);
   if (!typed) return;
   char* name = topTimeList.names[entryRow];
   const int32_t c = entryCursor;
@@ -58,8 +57,8 @@ static void entryStep(uint32_t now) {
 
 // A game controller enters the name arcade-style: up and down change the letter under the
 // cursor (held, every 200 ms), right or A moves on with it, B deletes, Start finishes.
-static void padStep(uint32_t now) {
-  const uint8_t* pressed = input.pressed;
+static void padStep(InputMemory* in, uint32_t now) {
+  const uint8_t* pressed = in->state.pressed;
   char* name = topTimeList.names[entryRow];
   if (pressed[ACT_LETTER_DELETE] && entryCursor > 0) {
     name[entryCursor - 1] = 0;
@@ -67,8 +66,8 @@ static void padStep(uint32_t now) {
     --entryCursor;
     padLetter = 0;
   }
-  const bool up = Input_repeats(ACT_LETTER_UP, now);
-  const bool down = Input_repeats(ACT_LETTER_DOWN, now);
+  const bool up = Input_repeats(in, ACT_LETTER_UP, now);
+  const bool down = Input_repeats(in, ACT_LETTER_DOWN, now);
   const int step = up ? 1 : down ? -1 : 0;
   if (step) padLetter = (padLetter + step + PAD_LETTERS) % PAD_LETTERS;
   if (pressed[ACT_LETTER_NEXT]) {
@@ -96,22 +95,21 @@ static void cursorBlink(uint32_t now) {
   if (since > BLINK_PERIOD_MS) blinkStart = now;
 }
 
-int TopTimeList_show(Surface* target) {
+int TopTimeList_show(Surface* target, InputMemory* in, uint32_t now) {
   double seconds[TOPTIME_ROWS];
   for (int i = 0; i < TOPTIME_ROWS; ++i) seconds[i] = topTimeList.times[i] / 100.0;
 
   const Rect screen = {0, 0, 800, 600};
   if (Surface_blit(target, &screen, bmpTopTimeList, &screen, 0) != 0) return 0;
 
-  const uint32_t now = Clock_now();
   // The poll that opened the entry was made as the game ended: what it saw pressed is play.
   const bool opening = entryJustOpened();
   if (opening) {
-    Input_beginEntry();
+    Input_beginEntry(in);
     padLetter = 0;
   }
-  if (entryOpen()) entryStep(now);
-  if (!opening && entryOpen()) padStep(now);
+  if (entryOpen()) entryStep(in, now);
+  if (!opening && entryOpen()) padStep(in, now);
   if (entryOpen()) cursorBlink(now);
 
   for (int i = 0; i < TOPTIME_ROWS; ++i) {

@@ -1,4 +1,4 @@
-# Embeds the generated pictures and sounds into walzenritt_platform with .incbin and
+# Embeds the generated pictures and sounds into walzenritt_resources with .incbin and
 # writes the name table that Res_find searches.
 set(_embed_dir ${CMAKE_BINARY_DIR}/generated/embed)
 file(MAKE_DIRECTORY ${_embed_dir})
@@ -28,8 +28,8 @@ file(CONFIGURE OUTPUT ${_embed_dir}/resources.S CONTENT "${_asm}" @ONLY)
 file(CONFIGURE OUTPUT ${_embed_dir}/resources_table.inc CONTENT "${_decl}\nstatic const ResourceEntry kResources[] = {\n${_table}};\n" @ONLY)
 set_source_files_properties(${_embed_dir}/resources.S PROPERTIES
   OBJECT_DEPENDS "${WALZENRITT_ASSET_FILES}" LANGUAGE ASM)
-target_sources(walzenritt_platform PRIVATE ${_embed_dir}/resources.S)
-target_include_directories(walzenritt_platform PRIVATE ${_embed_dir})
+target_sources(walzenritt_resources PRIVATE ${_embed_dir}/resources.S)
+target_include_directories(walzenritt_resources PRIVATE ${_embed_dir})
 if(TARGET walzenritt_assets)
-  add_dependencies(walzenritt_platform walzenritt_assets)
+  add_dependencies(walzenritt_resources walzenritt_assets)
 endif()

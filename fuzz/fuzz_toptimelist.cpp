@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "besttimes/toptimelist.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "input/input.h"
@@ -76,7 +79,7 @@ static void setUpOnce() {
   // The keys reach the entry through the real input, which belongs to a window.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);
-  if (!Vid_initVideo() || !Vid_createWindow() || xxxDInput_init(nullptr) != 1) std::abort();
+  if (!Vid_initVideo() || !Vid_createWindow() || xxxDInput_init(&liveInput, nullptr) != 1) std::abort();
   target = Vid_allocSurface(800, 600);
   bmpTopTimeList = Vid_allocSurface(800, 600);
   bmpText = Vid_allocSurface(491, 231);
@@ -201,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
                                   DIK_F2};
   static const int kButtons[] = {PADB_A, PADB_B, PADB_START, PADB_DPAD_UP, PADB_DPAD_DOWN,
                                  PADB_DPAD_RIGHT};
-  Input_clearAll();
-  Input_update();
+  Input_clearAll(&liveInput);
+  Input_update(&liveInput);
   if (at + 2 <= size) {
     entryRow = (int8_t)data[at];
     entryCursor = (int8_t)data[at + 1];
@@ -216,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
     const uint8_t op = at < size ? data[at++] : 0;
     const bool down = op & 0x80;
     if ((op & 0x40) == 0) {
-      Input_injectKey(kKeys[op % sizeof kKeys], down);
+      Input_injectKey(&liveInput, kKeys[op % sizeof kKeys], down);
     } else {
       InEvent e{};
       e.type = (op & 0x20) ? IN_PAD_AXIS : IN_PAD_BUTTON;
@@ -225,10 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t rawSize) {
       e.down = down;
       In_push(e);
     }
-    Input_pump();
-    Input_update();
+    Input_pump(&liveInput);
+    Input_update(&liveInput);
     fuzzNow += at < size ? data[at++] * 4u : 40u;
-    TopTimeList_show(target);
+    TopTimeList_show(target, &liveInput, Clock_now(&liveClock));
     for (int i = 0; i < TOPTIME_ROWS; ++i) {
       char name[TOPTIME_NAME + 1] = {};
       for (int k = 0; k < TOPTIME_NAME; ++k) name[k] = topTimeList.names[i][k];

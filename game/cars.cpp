@@ -1,18 +1,9 @@
-// cars.cpp -- the eleven police cars: reset, steering, drawing and being run over
-#include "game/cars.h"
+// cars.cpp -- the eleven police cars: reset, steering and being run over
+#include <cstring>
 
-#include "game/clock.h"
 #include "game/direction.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
 #include "game/rand.h"
-#include "game/sfx.h"
-#include "game/shells.h"
-#include "game/tank.h"
-#include "gfx/pixel.h"
-#include "input/input.h"
-
-Vehicle cars[CAR_COUNT];
+#include "game/world.h"
 
 // A car's box is its 90 x 60 frame; the tank's box is its 180 x 140 hull frame.
 enum { CAR_W = 90, CAR_H = 60, TANK_W = 180, TANK_H = 140 };
@@ -28,10 +19,10 @@ static const CarStart carStart[CAR_COUNT] = {
     {700, 200, 8},  {700, 100, 8},  {700, 10, 8},
 };
 
-int Cars_reset() {
+int Cars_reset(World* w) {
   for (int i = 0; i < CAR_COUNT; i++) {
-    Vehicle& car = cars[i];
-    car.sprites = &carSprites;
+    Vehicle& car = w->cars[i];
+    car.sprites = &(*w->frames).car;
     car.state = Driving;
     car.mode = Wander;
     car.modeTicks = 0;
@@ -41,10 +32,11 @@ int Cars_reset() {
     car.y = carStart[i].y;
     car.direction = carStart[i].direction;
   }
-  explosion.direction = 16;
-  hempFlattened = 0;
-  ShellList_free(&shells);
-  ShellList_create(&shells);
+  w->explosion.direction = 16;
+  w->explosionShown = 16;
+  w->hempFlattened = 0;
+  ShellList_free(&w->shells);
+  ShellList_create(&w->shells);
   return 1;
 }
 
@@ -64,16 +56,17 @@ static bool Boxes_overlap(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ox
   return x + w > ox && y + h > oy && x < ox + ow && y < oy + oh;
 }
 
-int Cars_drive() {
+int Cars_drive(World* w, GameClock* clock, SfxCalls* sounds) {
+  const Vehicle& tank = w->tank;
   for (int i = 0; i < CAR_COUNT; i++) {
-    Vehicle& car = cars[i];
+    Vehicle& car = w->cars[i];
     if (car.state != Driving || (car.dx == 0 && car.dy == 0)) continue;
     const int32_t oldX = car.x, oldY = car.y;
     bool blocked = false;
 
     // Seeded afresh per car: cars handled in the same millisecond differ only by index.
-    Rand_seed(Clock_now());
-    int32_t r = Rand_next() + i;
+    Rand_seed(&w->randState, Clock_now(clock));
+    int32_t r = Rand_next(&w->randState) + i;
 
     if (car.mode == Wander) {
       r = r % 20;
@@ -98,13 +91,13 @@ int Cars_drive() {
     // Every other car is an obstacle, wrecks included.
     for (int j = 0; j < CAR_COUNT; j++) {
       if (j == i) continue;
-      if (Boxes_overlap(car.x, car.y, CAR_W, CAR_H, cars[j].x, cars[j].y, CAR_W, CAR_H)) {
+      if (Boxes_overlap(car.x, car.y, CAR_W, CAR_H, w->cars[j].x, w->cars[j].y, CAR_W, CAR_H)) {
         blocked = true;
         car.mode = Avoid;
       }
     }
     // The hemp field goes down even if this move is undone below.
-    if (Vehicle_coversPoint(400, 300, &car)) Hemp_flatten();
+    if (Vehicle_coversPoint(400, 300, &car)) Hemp_flatten(w, sounds);
     // Near the tank the car turns about; this wins over Avoid.
     if (Boxes_overlap(car.x, car.y, CAR_W, CAR_H, tank.x, tank.y, TANK_W, TANK_H)) {
       car.mode = Flee;
@@ -118,37 +111,14 @@ int Cars_drive() {
   return 1;
 }
 
-int Craters_draw(Surface* target) {
-  const Rect source = {0, 0, carSprites.width, carSprites.height};
-  for (int i = 0; i < CAR_COUNT; i++) {
-    const Vehicle& car = cars[i];
-    if (car.state != Shot) continue;
-    Rect where = {car.x, car.y, car.x + carSprites.width, car.y + carSprites.height};
-    Surface_blit(target, &where, bmpKrater, &source, 1);
-  }
-  return 1;
-}
-
-int Cars_draw(Surface* target) {
-  const Rect source = {0, 0, carSprites.width, carSprites.height};
-  for (int i = 0; i < CAR_COUNT; i++) {
-    const Vehicle& car = cars[i];
-    Rect where = {car.x, car.y, car.x + carSprites.width, car.y + carSprites.height};
-    if (car.state == Driving) {
-      Surface_blit(target, &where, SpriteSet_frame(&carSprites, car.direction), &source, 1);
-    } else if (car.state == Flattened) {
-      Surface_blit(target, &where, flatCanvas[i], &source, 1);
-    }
-  }
-  return 1;
-}
-
-int Cars_runOver() {
+int Cars_runOver(World* w, const InputState& input, SfxCalls* sounds) {
+  const GameFrames& frames = (*w->frames);
+  const Vehicle& tank = w->tank;
   int32_t touched = 0;
-  const SpriteSet* hull = tank.sprites;
+  const FrameSet* hull = tank.sprites;
   const bool tankFrameOk = hull && tank.direction >= 0 && tank.direction <= 15;
   for (int i = 0; tankFrameOk && i < CAR_COUNT; i++) {
-    Vehicle& car = cars[i];
+    Vehicle& car = w->cars[i];
     if (car.state == Shot || !car.sprites) continue;
     if (car.direction < 0 || car.direction > 15) continue;
     const int32_t W = hull->width, H = hull->height;
@@ -162,27 +132,34 @@ int Cars_runOver() {
         if (!(tank.x <= sx && sx < tank.x + W && tank.y <= sy && sy < tank.y + H)) continue;
         const int32_t hc = sx - tank.x, hr = sy - tank.y;
         if (hc >= TANK_W || hr >= TANK_H) continue;  // beyond the hull mask
-        if (carMask[l][k][car.direction] != 1 || hullMask[hc][hr][tank.direction] != 1) continue;
-        if (car.state != Flattened) Car_flatten(i);
+        if (Mask_at(frames.carMask, CAR_H, l, k, car.direction) != 1 ||
+            Mask_at(frames.hullMask, TANK_H, hc, hr, tank.direction) != 1)
+          continue;
+        if (car.state != Flattened) Car_flatten(w, i);
         touched++;
         // The pressed pixel takes the flattened picture's pixel for the same heading.
-        uint16_t v = 0;
-        if (Pixel_get(l, k, &v, SpriteSet_frame(&flatCarSprites, car.direction))) {
-          Pixel_put(l, k, v, flatCanvas[i]);
-        }
+        if (car.direction < frames.flatCar.count)
+          w->flatCanvas[i][k * CANVAS_W + l] = FrameSet_pixel(frames.flatCar, car.direction, l, k);
       }
     }
   }
-  Sfx_loop(soundCrackle, 0, 0,
+  Sfx_loop(sounds, SFX_CRACKLE, 0, 0,
            touched > 0 &&
                (input.forward || input.backward || input.turnRight || input.turnLeft));
   return 1;
 }
 
-int Car_flatten(int i) {
-  Vehicle& car = cars[i];
+// The car's own picture goes onto its canvas (its white pixels stay out); from now on the
+// canvas is what shows of it.
+int Car_flatten(World* w, int i) {
+  Vehicle& car = w->cars[i];
   car.state = Flattened;
-  const Rect rect = {0, 0, carSprites.width, carSprites.height};
-  Surface_blit(flatCanvas[i], &rect, SpriteSet_frame(&carSprites, car.direction), &rect, 1);
+  const FrameSet& set = (*w->frames).car;
+  if (car.direction < 0 || car.direction >= set.count) return 1;
+  for (int32_t r = 0; r < CANVAS_H; r++)
+    for (int32_t c = 0; c < CANVAS_W; c++) {
+      const uint16_t v = FrameSet_pixel(set, car.direction, c, r);
+      if (v != set.key) w->flatCanvas[i][r * CANVAS_W + c] = v;
+    }
   return 1;
 }

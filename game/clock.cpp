@@ -1,34 +1,46 @@
 // clock.cpp -- the game's own time, the tick count less the paused spans
 #include "game/clock.h"
 
-#include "platform/sys.h"
+static uint32_t ticksOf(const GameClock* c) { return c->ticks ? c->ticks() : 0; }
 
-static uint32_t heldTotal = 0;  // milliseconds the clock stood still
-static uint32_t heldSince = 0;  // tick count when the running hold began
-static bool held = false;
-static uint32_t (*source)() = nullptr;
-static void (*tap)(uint32_t) = nullptr;
-
-uint32_t Clock_now() {
-  const uint32_t now = source ? source() : (held ? heldSince : Sys_ticks()) - heldTotal;
-  if (tap) tap(now);
+uint32_t Clock_now(GameClock* c) {
+  uint32_t now;
+  if (c->readings) {
+    const std::vector<uint32_t>& r = *c->readings;
+    if (c->served < r.size()) {
+      now = r[c->served++];
+    } else {
+      c->overrun = true;
+      now = r.empty() ? 0 : r.back();
+    }
+  } else {
+    now = (c->held ? c->heldSince : ticksOf(c)) - c->heldTotal;
+  }
+  if (c->tap) c->tap->push_back(now);
   return now;
 }
 
-void Clock_setSource(uint32_t (*s)()) { source = s; }
-void Clock_setTap(void (*t)(uint32_t)) { tap = t; }
-
-void Clock_hold(bool on) {
-  if (on == held || source) return;
-  const uint32_t now = Sys_ticks();
-  if (on) heldSince = now;
-  else heldTotal += now - heldSince;
-  held = on;
+void Clock_hold(GameClock* c, bool on) {
+  if (on == c->held || c->readings) return;
+  const uint32_t now = ticksOf(c);
+  if (on) c->heldSince = now;
+  else c->heldTotal += now - c->heldSince;
+  c->held = on;
 }
 
-bool Clock_held() { return held; }
+bool Clock_held(const GameClock* c) { return c->held; }
 
-void Clock_reset() {
-  heldTotal = heldSince = 0;
-  held = false;
+void Clock_reset(GameClock* c) {
+  c->heldTotal = c->heldSince = 0;
+  c->held = false;
+}
+
+void Clock_play(GameClock* c, const std::vector<uint32_t>* readings) {
+  c->readings = readings;
+  c->served = 0;
+  c->overrun = false;
+}
+
+bool Clock_playedAll(const GameClock* c) {
+  return c->readings && !c->overrun && c->served == c->readings->size();
 }

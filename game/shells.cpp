@@ -1,14 +1,9 @@
 // shells.cpp -- shells in flight: the list, firing, flight with hits, drawing
-#include "game/shells.h"
-
 #include <cstddef>
 #include <new>
 
-#include "game/cars.h"
 #include "game/direction.h"
-#include "game/explosion.h"
-
-ShellList shells = nullptr;
+#include "game/world.h"
 
 // Test hook: how many more allocations may succeed (-1: all of them).
 static int allocationsLeft = -1;
@@ -88,7 +83,7 @@ void ShellList_free(ShellList* list) {
   *list = nullptr;
 }
 
-int Shell_fire(int32_t x, int32_t y, int32_t direction) {
+int Shell_fire(World* w, int32_t x, int32_t y, int32_t direction) {
   // Without memory for the shell or its node the shot is simply lost.
   if (!Shell_mayAllocate()) return 1;
   Shell* shell = new (std::nothrow) Shell{};
@@ -96,34 +91,36 @@ int Shell_fire(int32_t x, int32_t y, int32_t direction) {
   Direction_step((int8_t)direction, 30, &shell->dx, &shell->dy);
   shell->x = x + 2 * shell->dx;
   shell->y = y + 2 * shell->dy;
-  if (ShellList_push(&shells, shell) != SHELLS_DONE) delete shell;
+  if (ShellList_push(&w->shells, shell) != SHELLS_DONE) delete shell;
   return 1;
 }
 
 // Three sub-steps; at each the shell hits the first car (not yet shot) under its point.
-static void Shell_fly(Shell* s) {
+static void Shell_fly(World* w, Shell* s, SfxCalls* sounds) {
   for (int step = 0; step < 3; step++) {
     s->x += s->dx / 3;
     s->y += s->dy / 3;
     for (int k = 0; k < CAR_COUNT; k++) {
-      if (cars[k].state == Shot) continue;
-      if (Vehicle_coversPoint(s->x, s->y, &cars[k])) {
-        Explosion_start(cars[k].x + 45, cars[k].y + 30);
+      Vehicle& car = w->cars[k];
+      if (car.state == Shot) continue;
+      if (Vehicle_coversPoint(s->x, s->y, &car)) {
+        Explosion_start(w, car.x + 45, car.y + 30, sounds);
         s->x = -100;  // parked off the field: it hits nothing more and leaves the list
-        cars[k].state = Shot;
+        car.state = Shot;
       }
     }
   }
 }
 
-int Shells_update() {
+int Shells_update(World* w, SfxCalls* sounds) {
+  ShellList& shells = w->shells;
   int position = 0;
   ShellNode* node = shells;
   while (node && node->shell) {
     Shell* s = node->shell;
     node = node->next;  // move on first, so removing s does not disturb the walk
     position++;
-    Shell_fly(s);
+    Shell_fly(w, s, sounds);
     if (s->x >= 5 && s->x <= 795 && s->y >= 5 && s->y <= 580) continue;
     position--;
     if (ShellList_count(shells) <= 1) {
@@ -136,33 +133,3 @@ int Shells_update() {
   return 1;
 }
 
-int Shells_draw(Surface* target) {
-  if (!shells || !shells->shell) return 0;
-  for (ShellNode* node = shells; node; node = node->next) {
-    if (node->shell) Shell_drawDot(node->shell->x, node->shell->y, target);
-  }
-  return 1;
-}
-
-int Shell_drawDot(int32_t x, int32_t y, Surface* target) {
-  if (!target) return 1;
-  uint16_t* pixels = nullptr;
-  int pitch = 0;
-  if (Surface_lockPixels(target, &pixels, &pitch) != 0) return 1;
-  if (!pixels) {
-    Surface_unlockPixels(target);
-    return 1;
-  }
-  uint8_t* bytes = (uint8_t*)pixels;
-  const int32_t width = Surface_width(target), height = Surface_height(target);
-  // A 5 x 5 square without its corners, centred on (x, y).
-  for (int32_t r = y - 2; r <= y + 2; r++) {
-    const int32_t half = (r == y - 2 || r == y + 2) ? 1 : 2;
-    for (int32_t c = x - half; c <= x + half; c++) {
-      if (c < 0 || r < 0 || c >= width || r >= height) continue;  // never outside the surface
-      *(uint16_t*)(bytes + (ptrdiff_t)r * pitch + 2 * c) = 0;
-    }
-  }
-  Surface_unlockPixels(target);
-  return 1;
-}

@@ -19,7 +19,6 @@ Surface* bmpText = nullptr;
 Surface* bmpAuto = nullptr;
 Surface* bmpPlatt = nullptr;
 Surface* bmpTopTimeList = nullptr;
-Surface* flatCanvas[11] = {};
 Surface* bmpKrater = nullptr;
 Surface* bmpEnd = nullptr;
 Surface* bmpHanf = nullptr;
@@ -83,17 +82,6 @@ static const AssetEntry kAssets[] = {
     {"BMP_AUTO", &bmpAuto, false, 0},
     {"BMP_PLATT", &bmpPlatt, false, 0},
     {"BMP_TOPTIMELIST", &bmpTopTimeList, false, 0},
-    {"BMP_PLATTAUTO", &flatCanvas[0], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[1], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[2], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[3], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[4], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[5], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[6], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[7], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[8], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[9], true, 0xFFFFFF},
-    {"BMP_PLATTAUTO", &flatCanvas[10], true, 0xFFFFFF},
     {"BMP_KRATER", &bmpKrater, true, 0xFFFFFF},
     {"BMP_END", &bmpEnd, false, 0},
     {"BMP_HANF", &bmpHanf, true, 0xFFFFFF},

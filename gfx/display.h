@@ -18,7 +18,6 @@ extern Surface* bmpText;          // BMP_TEXT, glyph sheet (black key)
 extern Surface* bmpAuto;          // BMP_AUTO, police-car sheet
 extern Surface* bmpPlatt;         // BMP_PLATT, flattened-car sheet
 extern Surface* bmpTopTimeList;   // BMP_TOPTIMELIST, best-times background
-extern Surface* flatCanvas[11];   // BMP_PLATTAUTO, one blank canvas per car (white key)
 extern Surface* bmpKrater;        // BMP_KRATER, crater (white key)
 extern Surface* bmpEnd;           // BMP_END, end picture
 extern Surface* bmpHanf;          // BMP_HANF, standing hemp field (white key)

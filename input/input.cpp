@@ -1,18 +1,10 @@
-// input.cpp -- the devices' raw events, latched, turned into the table of actions
+// m->state.cpp -- the devices' raw events, latched, turned into the table of actions
 #include "input/input.h"
 
 #include <cstring>
 
-#include "platform/in.h"
-#include "platform/pad.h"
-#include "platform/shot.h"
-#include "platform/sys.h"
-#include "platform/vid.h"
 
-InputState input;
 
-// The devices, as far as the game can see them.
-static bool inputObject = false, keyboardDevice = false, mouseDevice = false;
 
 // ---------------------------------------------------------------- the key table
 
@@ -80,31 +72,28 @@ static const struct {
     {DIK_F12, ACT_SCREENSHOT}, {DIK_W, ACT_WORLD},
 };
 
-// The bindings in force, and the old key codes of their keys.
-static InputBindings bindings = Input_defaultBindings();
-static uint8_t boundDik[ACT_BOUND][BOUND_KEYS];
-static bool bindingsReady = false;
 
-static bool bound(int position) {
-  for (const auto& keys : bindings.keys)
+static bool bound(const InputMemory* m, int position) {
+  if (!m) return false;
+  for (const auto& keys : m->bindings.keys)
     for (uint16_t k : keys)
       if (k && k == position) return true;
   return false;
 }
 
-int Input_positionOf(uint8_t dik) {
+int Input_positionOf(const InputMemory* m, uint8_t dik) {
   for (const auto& k : kKeys)
     if (k.dik == dik) return k.position;
   for (const auto& k : kOtherKeys)
-    if (k.dik == dik && bound(k.position)) return k.position;
+    if (k.dik == dik && bound(m, k.position)) return k.position;
   return 0;
 }
 
-uint8_t Input_dikAt(int position) {
+uint8_t Input_dikAt(const InputMemory* m, int position) {
   for (const auto& k : kKeys)
     if (k.position == position) return k.dik;
   for (const auto& k : kOtherKeys)
-    if (k.position == position && bound(position)) return k.dik;
+    if (k.position == position && bound(m, position)) return k.dik;
   return 0;
 }
 
@@ -117,8 +106,9 @@ bool Input_canRead(int position) {
 }
 
 int Input_fixedKeyAction(int position) {
+  const InputMemory* m = nullptr;  // the fixed keys are keys whatever is bound
   for (const auto& k : kFixedKeyActions)
-    if (k.action < ACT_REPLAY_1 && Input_positionOf(k.dik) == position) return k.action;
+    if (k.action < ACT_REPLAY_1 && Input_positionOf(m, k.dik) == position) return k.action;
   return -1;
 }
 
@@ -144,21 +134,21 @@ InputBindings Input_defaultBindings() {
   return b;
 }
 
-void Input_setBindings(const InputBindings& b) {
-  bindings = b;
+void Input_setBindings(InputMemory* m, const InputBindings& b) {
+  m->bindings = b;
   for (int a = 0; a < ACT_BOUND; a++) {
-    if (bindings.pads[a] < -1 || bindings.pads[a] >= PADB_COUNT) bindings.pads[a] = -1;
+    if (m->bindings.pads[a] < -1 || m->bindings.pads[a] >= PADB_COUNT) m->bindings.pads[a] = -1;
     for (int j = 0; j < BOUND_KEYS; j++) {
-      if (!Input_canRead(bindings.keys[a][j])) bindings.keys[a][j] = 0;
-      boundDik[a][j] = 0;
+      if (!Input_canRead(m->bindings.keys[a][j])) m->bindings.keys[a][j] = 0;
+      m->boundDik[a][j] = 0;
     }
   }
   for (int a = 0; a < ACT_BOUND; a++)
-    for (int j = 0; j < BOUND_KEYS; j++) boundDik[a][j] = Input_dikAt(bindings.keys[a][j]);
-  bindingsReady = true;
+    for (int j = 0; j < BOUND_KEYS; j++) m->boundDik[a][j] = Input_dikAt(m, m->bindings.keys[a][j]);
+  m->bindingsReady = true;
 }
 
-const InputBindings& Input_bindings() { return bindings; }
+const InputBindings& Input_bindings(const InputMemory* m) { return m->bindings; }
 
 // ---------------------------------------------------------------- the controllers
 
@@ -229,44 +219,7 @@ static uint32_t controlsOf(const PadRaw& p) {
 
 // ---------------------------------------------------------------- what the devices hold
 
-// Levels as the events left them, and what went down since the last poll: a key pressed
-// and released between two polls still counts as held for the poll after it.
-static uint8_t keyHeld[256], keyDown[256];
-static uint8_t buttonHeld[2], buttonDown[2];
-static PadRaw pads[PAD_SLOTS];
-static uint32_t padDown;  // controls that went down on any controller since the last poll
-static int32_t motionX, motionY;
-static bool returnSwallowed = false;  // the Return of Alt+Enter is held; its up goes too
-static bool anyPress = false;
-static bool focused = true;  // the window has the keyboard, as the last focus event told
-
-// What sees the devices' events as they are handed on (a recording), and whether the events
-// come from a recording (then they change nothing outside the input: no window switch, no
-// controller read).
-static void (*eventTap)(const InEvent&) = nullptr;
-static void (*padTap)(int slot, const PadRaw&) = nullptr;
-static bool fromRecording = false;
-
-// The typing keys: what each key held types (fixed when it went down) and the number of
-// its press; the presses since, oldest first, for the name entry.
-enum { TYPING_KEYS = 29, PRESS_QUEUE = 16, REPEAT_MS = 200 };
-static uint8_t positionTypes[POS_COUNT];
-static uint32_t positionPress[POS_COUNT];
-static uint32_t typingPresses;       // presses of typing keys so far
-static uint32_t pressesPolled;       // ... up to the last poll
-static uint32_t pressesBeforeEntry;  // ... up to the poll before the entry opened
-static uint8_t typingDown[TYPING_KEYS];
-static struct {
-  uint8_t ch;
-  uint32_t press;
-} pressQueue[PRESS_QUEUE];
-static int pressesQueued;
-static uint8_t typedLast;  // the character taken last, its press and when
-static uint32_t typedLastPress, typedLastTime;
-
-// The repeat of an action: armed by a press in the entry, the time it last counted.
-static bool repeatArmed[ACT_COUNT];
-static uint32_t repeatTime[ACT_COUNT];
+enum { TYPING_KEYS = INPUT_TYPING_KEYS, PRESS_QUEUE = INPUT_PRESS_QUEUE, REPEAT_MS = 200 };
 
 static int typingIndex(uint8_t ch) {
   if (ch >= 'A' && ch <= 'Z') return ch - 'A';
@@ -290,57 +243,64 @@ static uint8_t typedBy(int position, int32_t symbol) {
   return 0;
 }
 
-static void typingKey(int position, int32_t symbol, bool down) {
-  if (!down) {
-    positionTypes[position] = 0;
-    positionPress[position] = 0;
-    return;
-  }
-  if (positionTypes[position]) return;  // the key's own repeat
-  const uint8_t ch = typedBy(position, symbol);
-  if (!ch) return;
-  positionTypes[position] = ch;
-  positionPress[position] = ++typingPresses;
-  typingDown[typingIndex(ch)] = 1;
-  if (pressesQueued < PRESS_QUEUE) pressQueue[pressesQueued++] = {ch, typingPresses};
+// A key that types in the name entry: a letter, Space, Backspace (Return finishes it).
+static bool typesInEntry(int position) {
+  return (position >= letterKey('A') && position <= letterKey('Z')) || position == POS_SPACE ||
+         position == POS_BACKSPACE;
 }
 
-static void keyEvent(const InEvent& e) {
+static void typingKey(InputMemory* m, int position, int32_t symbol, bool down) {
+  if (!down) {
+    m->positionTypes[position] = 0;
+    m->positionPress[position] = 0;
+    return;
+  }
+  if (m->positionTypes[position]) return;  // the key's own repeat
+  const uint8_t ch = typedBy(position, symbol);
+  if (!ch) return;
+  m->positionTypes[position] = ch;
+  m->positionPress[position] = ++m->typingPresses;
+  m->typingDown[typingIndex(ch)] = 1;
+  if (m->pressesQueued < PRESS_QUEUE) m->pressQueue[m->pressesQueued++] = {ch, m->typingPresses};
+}
+
+static void keyEvent(InputMemory* m, const InEvent& e) {
   if (e.code <= 0 || e.code >= POS_COUNT) return;
   const bool isReturn = e.code == POS_RETURN || e.code == POS_KEYPAD_ENTER;
   if (isReturn && e.down && e.alt && !e.repeat) {
-    returnSwallowed = true;
-    if (!fromRecording) Vid_toggleFullscreen();
+    m->returnSwallowed = true;
+    if (!m->fromRecording) m->toggleRequested = true;
     return;
   }
-  if (isReturn && returnSwallowed) {
+  if (isReturn && m->returnSwallowed) {
     // The held Return of Alt+Enter repeats and goes up: not the game's. A fresh press is.
     if (e.down && e.repeat) return;
-    returnSwallowed = false;
+    m->returnSwallowed = false;
     if (!e.down) return;
   }
-  const bool screenshot = Input_screenshotKey(e);
-  if (e.down && !e.repeat && !screenshot) anyPress = true;
-  const uint8_t dik = Input_dikAt(e.code);
+  const bool screenshot = Input_isScreenshotKey(m, e);
+  if (e.down && !e.repeat && !screenshot) m->anyPress = true;
+  const uint8_t dik = Input_dikAt(m, e.code);
   if (dik) {
-    keyHeld[dik] = e.down ? 0x80 : 0;
-    if (e.down) keyDown[dik] = 0x80;
+    m->keyHeld[dik] = e.down ? 0x80 : 0;
+    // The system's repeat of a held key is no new press (replays of the first formats
+    // were played with it as one).
+    if (e.down && (!e.repeat || m->repeatsPress)) m->keyDown[dik] = 0x80;
   }
-  typingKey(e.code, e.symbol, e.down);
+  typingKey(m, e.code, e.symbol, e.down);
 }
 
-bool Input_screenshotKey(const InEvent& e) {
-  const uint8_t dik = e.type == IN_KEY ? Input_dikAt(e.code) : 0;
+bool Input_isScreenshotKey(const InputMemory* m, const InEvent& e) {
+  const uint8_t dik = e.type == IN_KEY ? Input_dikAt(m, e.code) : 0;
   bool screenshot = false;
   for (const auto& k : kFixedKeyActions) screenshot |= dik && k.dik == dik && k.action == ACT_SCREENSHOT;
-  if (screenshot && e.down && !e.repeat && !fromRecording) Shot_take();
   return screenshot;
 }
 
-static void padEvent(const InEvent& e) {
-  if (e.type == IN_PAD_BUTTON && e.down) anyPress = true;
+static void padEvent(InputMemory* m, const InEvent& e) {
+  if (e.type == IN_PAD_BUTTON && e.down) m->anyPress = true;
   if (e.slot < 0 || e.slot >= PAD_SLOTS) return;
-  PadRaw& p = pads[e.slot];
+  PadRaw& p = m->pads[e.slot];
   const uint32_t before = controlsOf(p);
   if (e.type == IN_PAD_GONE) {
     p = PadRaw{};
@@ -353,359 +313,290 @@ static void padEvent(const InEvent& e) {
     if (e.down) p.buttons |= 1u << e.code;
     else p.buttons &= ~(1u << e.code);
   }
-  padDown |= controlsOf(p) & ~before;
+  m->padDown |= controlsOf(p) & ~before;
 }
 
 // Lets go of every key and button. Presses a poll has seen stay for the name entry unless
 // `dropPresses` (the focus went elsewhere: nothing of that time counts).
-static void forgetHeld(bool dropPresses) {
-  std::memset(keyHeld, 0, sizeof keyHeld);
-  std::memset(keyDown, 0, sizeof keyDown);
-  std::memset(buttonHeld, 0, sizeof buttonHeld);
-  std::memset(buttonDown, 0, sizeof buttonDown);
-  std::memset(positionTypes, 0, sizeof positionTypes);
-  std::memset(positionPress, 0, sizeof positionPress);
-  std::memset(typingDown, 0, sizeof typingDown);
+static void forgetHeld(InputMemory* m, bool dropPresses) {
+  std::memset(m->keyHeld, 0, sizeof m->keyHeld);
+  std::memset(m->keyDown, 0, sizeof m->keyDown);
+  std::memset(m->buttonHeld, 0, sizeof m->buttonHeld);
+  std::memset(m->buttonDown, 0, sizeof m->buttonDown);
+  std::memset(m->positionTypes, 0, sizeof m->positionTypes);
+  std::memset(m->positionPress, 0, sizeof m->positionPress);
+  std::memset(m->typingDown, 0, sizeof m->typingDown);
   int kept = 0;
-  for (int i = 0; i < pressesQueued && !dropPresses; i++)
-    if (pressQueue[i].press <= pressesPolled) pressQueue[kept++] = pressQueue[i];
-  pressesQueued = kept;
-  padDown = 0;
-  motionX = motionY = 0;
-  returnSwallowed = false;
+  for (int i = 0; i < m->pressesQueued && !dropPresses; i++)
+    if (m->pressQueue[i].press <= m->pressesPolled) m->pressQueue[kept++] = m->pressQueue[i];
+  m->pressesQueued = kept;
+  m->padDown = 0;
+  m->motionX = m->motionY = 0;
+  m->returnSwallowed = false;
 }
 
-static void handle(const InEvent& e) {
+static void handle(InputMemory* m, const InEvent& e) {
   switch (e.type) {
-    case IN_KEY: keyEvent(e); break;
+    case IN_KEY: keyEvent(m, e); break;
     case IN_MOUSE_MOTION:
-      motionX += e.dx;
-      motionY += e.dy;
+      m->motionX += e.dx;
+      m->motionY += e.dy;
       break;
     case IN_MOUSE_BUTTON:
-      Input_injectButton(e.code, e.down);
-      if (e.down) anyPress = true;
+      Input_injectButton(m, e.code, e.down);
+      if (e.down) m->anyPress = true;
       break;
     case IN_PAD_BUTTON:
     case IN_PAD_AXIS:
-    case IN_PAD_GONE: padEvent(e); break;
+    case IN_PAD_GONE: padEvent(m, e); break;
     case IN_FOCUS:
       // Nothing is held while another window has the keyboard; when the focus comes back,
       // the controllers count with what they hold, pressing nothing.
-      focused = e.down;
-      forgetHeld(true);
-      for (int i = 0; i < PAD_SLOTS; i++) {
-        pads[i] = PadRaw{};
-        if (e.down && !fromRecording) Pad_raw(i, &pads[i]);
-      }
+      m->focused = e.down;
+      forgetHeld(m, true);
+      for (PadRaw& p : m->pads) p = PadRaw{};
+      if (e.down && !m->fromRecording) m->padsRequested = true;
       break;
   }
 }
 
-bool Input_pump() {
-  bool closed = false;
-  InEvent e;
-  while (In_poll(&e)) {
-    if (e.type == IN_CLOSE) {
-      closed = true;
-      continue;
-    }
-    handle(e);
-    if (eventTap) eventTap(e);
-    // What the controllers held as the focus came back is part of what was handed on.
-    if (padTap && e.type == IN_FOCUS && e.down)
-      for (int i = 0; i < PAD_SLOTS; i++) padTap(i, pads[i]);
-  }
-  return closed;
+void Input_handle(InputMemory* m, const InEvent& e) {
+  if (e.type != IN_CLOSE) handle(m, e);
 }
 
-void Input_setTap(void (*event)(const InEvent&), void (*pad)(int slot, const PadRaw&)) {
-  eventTap = event;
-  padTap = pad;
-}
-
-void Input_feed(const InEvent& e) {
+void Input_feed(InputMemory* m, const InEvent& e) {
   if (e.type == IN_CLOSE) return;
-  fromRecording = true;
-  handle(e);
-  fromRecording = false;
+  m->fromRecording = true;
+  handle(m, e);
+  m->fromRecording = false;
 }
 
-void Input_feedPad(int slot, const PadRaw& raw) {
-  if (slot >= 0 && slot < PAD_SLOTS) pads[slot] = raw;
+void Input_feedPad(InputMemory* m, int slot, const PadRaw& raw) {
+  if (slot >= 0 && slot < PAD_SLOTS) m->pads[slot] = raw;
 }
 
-bool Input_focused() { return focused; }
-
-bool Input_anyPress() {
-  const bool any = anyPress;
-  anyPress = false;
-  return any;
-}
+bool Input_focused(const InputMemory* m) { return m->focused; }
 
 // ---------------------------------------------------------------- the poll
 
-int xxxDInput_init(void*) {
-  inputObject = true;
-  // Both devices belong to the game's window; without one there is nothing to read.
-  if (!Vid_hasWindow()) {
-    Sys_message("DInput Fehler KB: CreateDeviceEx()");
-    return 0;
-  }
-  keyboardDevice = true;
-  if (!In_openMouse()) {
-    Sys_message("DInput Fehler M: CreateDeviceEx()");
-    return 0;
-  }
-  mouseDevice = true;
-  Pad_open();  // no controller support is no failure: the keyboard and mouse play
-  return 1;
-}
-
 // The keys' part of the table: held and pressed since the last poll, by action.
-int Keyboard_read() {
-  if (!keyboardDevice) {
-    Sys_message("DInput Fehler KB: InvalidParam()");
+int Keyboard_read(InputMemory* m) {
+  if (!m->keyboardDevice) {
+    m->failure = "DInput Fehler KB: InvalidParam()";
     return 0;
   }
-  if (!bindingsReady) Input_setBindings(bindings);
-  auto held = [&](uint8_t dik) { return focused && ((keyHeld[dik] | keyDown[dik]) & 0x80) != 0; };
+  if (!m->bindingsReady) Input_setBindings(m, m->bindings);
+  auto held = [&](uint8_t dik) { return m->focused && ((m->keyHeld[dik] | m->keyDown[dik]) & 0x80) != 0; };
   auto read = [&](uint8_t dik, int action) {
-    if (held(dik)) input.held[action] = 1;
-    if (focused && keyDown[dik]) input.pressed[action] = 1;
+    if (held(dik)) m->state.held[action] = 1;
+    if (m->focused && m->keyDown[dik]) m->state.pressed[action] = 1;
   };
   for (const auto& k : kFixedKeyActions) read(k.dik, k.action);
   for (int a = 0; a < ACT_BOUND; a++)
-    for (uint8_t dik : boundDik[a])
-      if (dik) read(dik, a);
-  if (held(DIK_A) && held(DIK_D) && held(DIK_I)) input.held[ACT_FRAME_RATE] = 1;
+    for (int j = 0; j < BOUND_KEYS; j++) {
+      const uint8_t dik = m->boundDik[a][j];
+      // While a name is typed, a key that types (a letter, Space, Backspace) types and does
+      // nothing else.
+      if (dik && !(m->typing && typesInEntry(m->bindings.keys[a][j]))) read(dik, a);
+    }
+  if (held(DIK_A) && held(DIK_D) && held(DIK_I)) m->state.held[ACT_FRAME_RATE] = 1;
   for (int i = 0; i < TYPING_KEYS; i++) {
-    if (focused && typingDown[i]) input.held[ACT_TYPE_A + i] = input.pressed[ACT_TYPE_A + i] = 1;
+    if (m->focused && m->typingDown[i]) m->state.held[ACT_TYPE_A + i] = m->state.pressed[ACT_TYPE_A + i] = 1;
   }
   for (int p = 0; p < POS_COUNT; p++)
-    if (focused && positionTypes[p]) input.held[ACT_TYPE_A + typingIndex(positionTypes[p])] = 1;
-  std::memset(keyDown, 0, sizeof keyDown);
-  std::memset(typingDown, 0, sizeof typingDown);
-  pressesPolled = typingPresses;
+    if (m->focused && m->positionTypes[p]) m->state.held[ACT_TYPE_A + typingIndex(m->positionTypes[p])] = 1;
+  std::memset(m->keyDown, 0, sizeof m->keyDown);
+  std::memset(m->typingDown, 0, sizeof m->typingDown);
+  m->pressesPolled = m->typingPresses;
   return 1;
 }
 
-int Mouse_read() {
-  if (!mouseDevice) return 0;
-  if (focused) {
-    input.mouseX += motionX;
-    input.mouseY += motionY;
+int Mouse_read(InputMemory* m) {
+  if (!m->mouseDevice) return 0;
+  if (m->focused) {
+    m->state.mouseX += m->motionX;
+    m->state.mouseY += m->motionY;
     for (int b = 0; b < 2; b++) {
       const Action a = b == 0 ? ACT_FIRE : ACT_AIM;
-      if (buttonHeld[b] | buttonDown[b]) input.held[a] = 1;
-      if (buttonDown[b]) input.pressed[a] = 1;
+      if (m->buttonHeld[b] | m->buttonDown[b]) m->state.held[a] = 1;
+      if (m->buttonDown[b]) m->state.pressed[a] = 1;
     }
   }
-  motionX = motionY = 0;
-  std::memset(buttonDown, 0, sizeof buttonDown);
+  m->motionX = m->motionY = 0;
+  std::memset(m->buttonDown, 0, sizeof m->buttonDown);
   // Motion past an edge is lost, not stored.
-  if (input.mouseX < 0) input.mouseX = 0;
-  if (input.mouseX > 799) input.mouseX = 799;
-  if (input.mouseY < 0) input.mouseY = 0;
-  if (input.mouseY > 599) input.mouseY = 599;
+  if (m->state.mouseX < 0) m->state.mouseX = 0;
+  if (m->state.mouseX > 799) m->state.mouseX = 799;
+  if (m->state.mouseY < 0) m->state.mouseY = 0;
+  if (m->state.mouseY > 599) m->state.mouseY = 599;
   return 1;
 }
 
-static void readPads() {
-  input.aimX = input.aimY = 0;
-  if (!focused) {
-    padDown = 0;
+static void readPads(InputMemory* m) {
+  m->state.aimX = m->state.aimY = 0;
+  if (!m->focused) {
+    m->padDown = 0;
     return;
   }
-  uint32_t held = padDown;
-  for (const PadRaw& p : pads) {
+  uint32_t held = m->padDown;
+  for (const PadRaw& p : m->pads) {
     if (!p.connected) continue;
     held |= controlsOf(p);
     // The first controller whose right stick is pushed aims.
     const int x = p.axes[PADA_RIGHTX], y = p.axes[PADA_RIGHTY];
-    if (!input.aimX && !input.aimY && x * x + y * y > STICK_DEAD_ZONE * STICK_DEAD_ZONE) {
-      input.aimX = x;
-      input.aimY = y;
+    if (!m->state.aimX && !m->state.aimY && x * x + y * y > STICK_DEAD_ZONE * STICK_DEAD_ZONE) {
+      m->state.aimX = x;
+      m->state.aimY = y;
     }
   }
   auto read = [&](uint32_t controls, int action) {
-    if (held & controls) input.held[action] = 1;
-    if (padDown & controls) input.pressed[action] = 1;
+    if (held & controls) m->state.held[action] = 1;
+    if (m->padDown & controls) m->state.pressed[action] = 1;
   };
   for (const auto& a : kFixedPadActions) read(a.controls, a.action);
   for (int a = 0; a < ACT_BOUND; a++)
-    if (bindings.pads[a] >= 0) read(PAD_BUTTON(bindings.pads[a]), a);
-  padDown = 0;
+    if (m->bindings.pads[a] >= 0) read(PAD_BUTTON(m->bindings.pads[a]), a);
+  m->padDown = 0;
 }
 
 // The typing key held now, by the typing table's order: a later one wins.
-static uint8_t typedHeld() {
+static uint8_t typedHeld(const InputMemory* m) {
   static const uint8_t kOrder[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J',
                                    'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T',
                                    'U', 'V', 'W', 'X', 'Y', 'Z', ' ', TYPED_RETURN,
                                    TYPED_BACKSPACE};
   uint8_t typed = 0;
   for (uint8_t ch : kOrder)
-    if (input.held[ACT_TYPE_A + typingIndex(ch)]) typed = ch;
+    if (m->state.held[ACT_TYPE_A + typingIndex(ch)]) typed = ch;
   return typed;
 }
 
-int Input_update() {
-  InputState next = input;
+int Input_update(InputMemory* m) {
+  InputState next = m->state;
   std::memset(next.held, 0, sizeof next.held);
   std::memset(next.pressed, 0, sizeof next.pressed);
-  InputState saved = input;
-  input = next;
-  if (!Keyboard_read() || !Mouse_read()) {
+  InputState saved = m->state;
+  m->state = next;
+  if (!Keyboard_read(m) || !Mouse_read(m)) {
     // A failed poll leaves the table as it was.
-    input = saved;
+    m->state = saved;
     return 0;
   }
-  readPads();
-  input.turnLeft = input.held[ACT_TURN_LEFT];
-  input.turnRight = input.held[ACT_TURN_RIGHT];
-  input.forward = input.held[ACT_FORWARD];
-  input.backward = input.held[ACT_BACKWARD];
-  input.fire = input.held[ACT_FIRE];
-  input.aim = input.held[ACT_AIM];
-  input.quit = input.held[ACT_QUIT];
-  input.start = input.held[ACT_START];
-  input.restart = input.held[ACT_RESTART];
-  input.endRound = input.held[ACT_GIVE_UP];
-  input.showFrameRate = input.held[ACT_FRAME_RATE];
+  readPads(m);
+  m->state.turnLeft = m->state.held[ACT_TURN_LEFT];
+  m->state.turnRight = m->state.held[ACT_TURN_RIGHT];
+  m->state.forward = m->state.held[ACT_FORWARD];
+  m->state.backward = m->state.held[ACT_BACKWARD];
+  m->state.fire = m->state.held[ACT_FIRE];
+  m->state.aim = m->state.held[ACT_AIM];
+  m->state.quit = m->state.held[ACT_QUIT];
+  m->state.start = m->state.held[ACT_START];
+  m->state.restart = m->state.held[ACT_RESTART];
+  m->state.endRound = m->state.held[ACT_GIVE_UP];
+  m->state.showFrameRate = m->state.held[ACT_FRAME_RATE];
   // The pause goes on or off with each press.
-  input.pause = input.pressed[ACT_PAUSE];
-  input.typedChar = typedHeld();
+  m->state.pause = m->state.pressed[ACT_PAUSE];
+  m->state.typedChar = typedHeld(m);
   return 1;
 }
 
 // ---------------------------------------------------------------- the name entry
 
-void Input_beginEntry() {
-  pressesBeforeEntry = pressesPolled;
+void Input_beginEntry(InputMemory* m) {
+  m->pressesBeforeEntry = m->pressesPolled;
   // Presses of the game before (Space for every shot) are no name's: they leave the queue,
   // which would otherwise be full and drop the first letters typed.
   int kept = 0;
-  for (int i = 0; i < pressesQueued; i++)
-    if (pressQueue[i].press > pressesBeforeEntry) pressQueue[kept++] = pressQueue[i];
-  pressesQueued = kept;
-  typedLast = 0;
-  typedLastPress = 0;
-  for (bool& armed : repeatArmed) armed = false;
+  for (int i = 0; i < m->pressesQueued; i++)
+    if (m->pressQueue[i].press > m->pressesBeforeEntry) m->pressQueue[kept++] = m->pressQueue[i];
+  m->pressesQueued = kept;
+  m->typedLast = 0;
+  m->typedLastPress = 0;
+  for (bool& armed : m->repeatArmed) armed = false;
 }
 
-uint8_t Input_typed(uint32_t now) {
-  while (pressesQueued > 0 && pressQueue[0].press <= pressesPolled) {
-    const auto next = pressQueue[0];
-    std::memmove(pressQueue, pressQueue + 1, (size_t)(pressesQueued - 1) * sizeof pressQueue[0]);
-    --pressesQueued;
-    if (next.press <= pressesBeforeEntry) continue;  // held when the entry opened
-    typedLast = next.ch;
-    typedLastPress = next.press;
-    typedLastTime = now;
+uint8_t Input_typed(InputMemory* m, uint32_t now) {
+  while (m->pressesQueued > 0 && m->pressQueue[0].press <= m->pressesPolled) {
+    const auto next = m->pressQueue[0];
+    std::memmove(m->pressQueue, m->pressQueue + 1, (size_t)(m->pressesQueued - 1) * sizeof m->pressQueue[0]);
+    --m->pressesQueued;
+    if (next.press <= m->pressesBeforeEntry) continue;  // held when the entry opened
+    m->typedLast = next.ch;
+    m->typedLastPress = next.press;
+    m->typedLastTime = now;
     return next.ch;
   }
-  if (!typedLastPress || !input.held[ACT_TYPE_A + typingIndex(typedLast)]) return 0;
+  if (!m->typedLastPress || !m->state.held[ACT_TYPE_A + typingIndex(m->typedLast)]) return 0;
   bool stillHeld = false;
-  for (int p = 0; p < POS_COUNT; p++) stillHeld |= positionPress[p] == typedLastPress;
-  if (!stillHeld || (uint32_t)(now - typedLastTime) <= REPEAT_MS) return 0;
-  typedLastTime = now;
-  return typedLast;
+  for (int p = 0; p < POS_COUNT; p++) stillHeld |= m->positionPress[p] == m->typedLastPress;
+  if (!stillHeld || (uint32_t)(now - m->typedLastTime) <= REPEAT_MS) return 0;
+  m->typedLastTime = now;
+  return m->typedLast;
 }
 
-bool Input_repeats(Action a, uint32_t now) {
-  if (input.pressed[a]) {
-    repeatArmed[a] = true;
-    repeatTime[a] = now;
+bool Input_repeats(InputMemory* m, Action a, uint32_t now) {
+  if (m->state.pressed[a]) {
+    m->repeatArmed[a] = true;
+    m->repeatTime[a] = now;
     return true;
   }
-  if (!input.held[a]) repeatArmed[a] = false;
-  if (!repeatArmed[a] || (uint32_t)(now - repeatTime[a]) <= REPEAT_MS) return false;
-  repeatTime[a] = now;
+  if (!m->state.held[a]) m->repeatArmed[a] = false;
+  if (!m->repeatArmed[a] || (uint32_t)(now - m->repeatTime[a]) <= REPEAT_MS) return false;
+  m->repeatTime[a] = now;
   return true;
 }
 
 // ---------------------------------------------------------------- a game's start, put back
 
-void Input_getStart(InputStart* start) {
+void Input_getStart(const InputMemory* m, InputStart* start) {
   *start = InputStart{};
   for (int k = 0; k < 256; k++) {
-    if (keyHeld[k]) start->keysHeld[k / 8] |= (uint8_t)(1u << (k % 8));
-    if (keyDown[k]) start->keysDown[k / 8] |= (uint8_t)(1u << (k % 8));
+    if (m->keyHeld[k]) start->keysHeld[k / 8] |= (uint8_t)(1u << (k % 8));
+    if (m->keyDown[k]) start->keysDown[k / 8] |= (uint8_t)(1u << (k % 8));
   }
   for (int b = 0; b < 2; b++) {
-    if (buttonHeld[b]) start->buttonsHeld |= (uint8_t)(1u << b);
-    if (buttonDown[b]) start->buttonsDown |= (uint8_t)(1u << b);
+    if (m->buttonHeld[b]) start->buttonsHeld |= (uint8_t)(1u << b);
+    if (m->buttonDown[b]) start->buttonsDown |= (uint8_t)(1u << b);
   }
-  for (int i = 0; i < PAD_SLOTS; i++) start->pads[i] = pads[i];
-  start->padDown = padDown;
-  start->motionX = motionX;
-  start->motionY = motionY;
-  start->mouseX = input.mouseX;
-  start->mouseY = input.mouseY;
-  start->returnSwallowed = returnSwallowed;
-  start->focused = focused;
+  for (int i = 0; i < PAD_SLOTS; i++) start->pads[i] = m->pads[i];
+  start->padDown = m->padDown;
+  start->motionX = m->motionX;
+  start->motionY = m->motionY;
+  start->mouseX = m->state.mouseX;
+  start->mouseY = m->state.mouseY;
+  start->returnSwallowed = m->returnSwallowed;
+  start->focused = m->focused;
 }
 
-void Input_setStart(const InputStart& start) {
-  Input_clearAll();
-  pressesQueued = 0;
-  typedLast = 0;
-  typedLastPress = 0;
-  for (bool& armed : repeatArmed) armed = false;
+void Input_setStart(InputMemory* m, const InputStart& start) {
+  Input_clearAll(m);
+  m->pressesQueued = 0;
+  m->typedLast = 0;
+  m->typedLastPress = 0;
+  for (bool& armed : m->repeatArmed) armed = false;
   for (int k = 0; k < 256; k++) {
-    keyHeld[k] = (start.keysHeld[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
-    keyDown[k] = (start.keysDown[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
+    m->keyHeld[k] = (start.keysHeld[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
+    m->keyDown[k] = (start.keysDown[k / 8] >> (k % 8)) & 1 ? 0x80 : 0;
   }
   for (int b = 0; b < 2; b++) {
-    buttonHeld[b] = (start.buttonsHeld >> b) & 1 ? 0x80 : 0;
-    buttonDown[b] = (start.buttonsDown >> b) & 1 ? 0x80 : 0;
+    m->buttonHeld[b] = (start.buttonsHeld >> b) & 1 ? 0x80 : 0;
+    m->buttonDown[b] = (start.buttonsDown >> b) & 1 ? 0x80 : 0;
   }
-  for (int i = 0; i < PAD_SLOTS; i++) pads[i] = start.pads[i];
-  padDown = start.padDown;
-  motionX = start.motionX;
-  motionY = start.motionY;
-  input = InputState{};
-  input.mouseX = start.mouseX;
-  input.mouseY = start.mouseY;
-  returnSwallowed = start.returnSwallowed;
-  focused = start.focused;
-}
-
-// Every part of the input's memory, named once.
-#define INPUT_MEMORY(X)                                                                         \
-  X(keyHeld) X(keyDown) X(buttonHeld) X(buttonDown) X(pads) X(padDown) X(motionX) X(motionY)   \
-  X(returnSwallowed) X(anyPress) X(focused) X(positionTypes) X(positionPress) X(typingPresses) \
-  X(pressesPolled) X(pressesBeforeEntry) X(typingDown) X(pressQueue) X(pressesQueued)          \
-  X(typedLast) X(typedLastPress) X(typedLastTime) X(repeatArmed) X(repeatTime) X(input)         \
-  X(bindings) X(boundDik)
-
-struct InputMemory {
-#define FIELD(name) decltype(::name) saved_##name;
-  INPUT_MEMORY(FIELD)
-#undef FIELD
-};
-
-InputMemory* Input_remember() {
-  InputMemory* m = new InputMemory;
-#define SAVE(name) std::memcpy(&m->saved_##name, &name, sizeof name);
-  INPUT_MEMORY(SAVE)
-#undef SAVE
-  return m;
-}
-
-void Input_putBack(InputMemory* m) {
-  if (!m) return;
-#define LOAD(name) std::memcpy(&name, &m->saved_##name, sizeof name);
-  INPUT_MEMORY(LOAD)
-#undef LOAD
-  delete m;
+  for (int i = 0; i < PAD_SLOTS; i++) m->pads[i] = start.pads[i];
+  m->padDown = start.padDown;
+  m->motionX = start.motionX;
+  m->motionY = start.motionY;
+  m->state = InputState{};
+  m->state.mouseX = start.mouseX;
+  m->state.mouseY = start.mouseY;
+  m->returnSwallowed = start.returnSwallowed;
+  m->focused = start.focused;
 }
 
 // ---------------------------------------------------------------- tests and tools
 
-void Input_injectKey(uint8_t dik, bool down) {
-  const int position = Input_positionOf(dik);
+void Input_injectKey(InputMemory* m, uint8_t dik, bool down) {
+  const int position = Input_positionOf(m, dik);
   if (!position) return;
   InEvent e{};
   e.type = IN_KEY;
@@ -714,45 +605,22 @@ void Input_injectKey(uint8_t dik, bool down) {
   // A US keyboard types the letter of the position.
   if (position >= letterKey('A') && position <= letterKey('Z'))
     e.symbol = 'a' + (position - letterKey('A'));
-  handle(e);
+  handle(m, e);
 }
 
-void Input_injectMouse(int32_t dx, int32_t dy) {
-  motionX += dx;
-  motionY += dy;
+void Input_injectMouse(InputMemory* m, int32_t dx, int32_t dy) {
+  m->motionX += dx;
+  m->motionY += dy;
 }
 
-void Input_injectButton(int button, bool down) {
+void Input_injectButton(InputMemory* m, int button, bool down) {
   if (button < 0 || button >= 2) return;
-  buttonHeld[button] = down ? 0x80 : 0;
-  if (down) buttonDown[button] = 0x80;
+  m->buttonHeld[button] = down ? 0x80 : 0;
+  if (down) m->buttonDown[button] = 0x80;
 }
 
-void Input_clearAll() {
-  forgetHeld(false);
-  for (PadRaw& p : pads) p = PadRaw{};
+void Input_clearAll(InputMemory* m) {
+  forgetHeld(m, false);
+  for (PadRaw& p : m->pads) p = PadRaw{};
 }
 
-int MousePointer_draw(Surface* target) {
-  // A 20 x 20 square of the 21 x 21 picture, its pixel (10, 10) on the pointer.
-  const Rect dst{input.mouseX - 10, input.mouseY - 10, input.mouseX + 10, input.mouseY + 10};
-  const Rect src{0, 0, 20, 20};
-  return Surface_blit(target, &dst, bmpMauszeiger, &src, 1) == 0 ? 1 : 0;
-}
-
-void Input_release() {
-  if (!inputObject) return;
-  keyboardDevice = false;
-  Pad_close();
-  if (mouseDevice) {
-    In_close();
-    mouseDevice = false;
-  }
-  Input_clearAll();
-  focused = true;
-  typingPresses = pressesPolled = pressesBeforeEntry = 0;
-  typedLast = 0;
-  typedLastPress = 0;
-  anyPress = false;
-  inputObject = false;
-}

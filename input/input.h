@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "gfx/display.h"
 #include "platform/in.h"
 #include "platform/pad.h"
 
@@ -49,10 +48,11 @@ struct InputBindings {
 };
 // The game's own: the arrows, Space, P and Pause, F2, F3; the D-pad, A, Start, Y.
 InputBindings Input_defaultBindings();
-// Takes a table of bindings (a replay takes its recording's, and Input_putBack the player's
-// again). A key the game cannot read (one without an old key code) is left out.
-void Input_setBindings(const InputBindings& bindings);
-const InputBindings& Input_bindings();
+// Takes a table of bindings (a replay takes its recording's). A key the game cannot read
+// (one without an old key code) is left out.
+struct InputMemory;
+void Input_setBindings(InputMemory* m, const InputBindings& bindings);
+const InputBindings& Input_bindings(const InputMemory* m);
 // The action a key position or a controller button does whatever is bound (Escape, Return,
 // M; Back, Start), else -1.
 int Input_fixedKeyAction(int position);
@@ -81,48 +81,90 @@ struct InputState {
   int32_t aimX, aimY;  // a controller's right stick when pushed, else 0, 0
 };
 
-extern InputState input;
+// Everything the input remembers between two passes, as the events left it: keys and
+// buttons held and pressed since the last poll, the controllers, mouse motion not read yet,
+// the typing keys' presses, the bindings, and the table of the last poll (`state`). The live
+// game owns one; a replay watched, verified or raced as a ghost owns its own.
+enum { INPUT_POSITIONS = 512, INPUT_TYPING_KEYS = 29, INPUT_PRESS_QUEUE = 16 };
+struct InputMemory {
+  InputState state{};
+  bool inputObject = false, keyboardDevice = false, mouseDevice = false;
+  const char* failure = nullptr;  // why the last poll failed, for the devices to tell
+  InputBindings bindings = Input_defaultBindings();
+  uint8_t boundDik[ACT_BOUND][BOUND_KEYS]{};
+  bool bindingsReady = false;
+  // Levels as the events left them, and what went down since the last poll: a key pressed
+  // and released between two polls still counts as held for the poll after it.
+  uint8_t keyHeld[256]{}, keyDown[256]{};
+  uint8_t buttonHeld[2]{}, buttonDown[2]{};
+  PadRaw pads[PAD_SLOTS]{};
+  uint32_t padDown = 0;  // controls that went down on any controller since the last poll
+  int32_t motionX = 0, motionY = 0;
+  bool returnSwallowed = false;  // the Return of Alt+Enter is held; its up goes too
+  bool anyPress = false;
+  bool focused = true;  // the window has the keyboard, as the last focus event told
+  // Events from a recording change nothing outside the input; the devices' own ask the
+  // devices for what follows from them: Alt+Enter switches the window, the focus coming back
+  // reads the controllers.
+  bool fromRecording = false;
+  bool toggleRequested = false, padsRequested = false;
+  // The system's repeat of a held key counts as a press (replays of formats 1 and 2).
+  bool repeatsPress = false;
+  // A name is being typed: keys that type do nothing else.
+  bool typing = false;
+  // The typing keys: what each key held types (fixed when it went down) and the number of
+  // its press; the presses since, oldest first, for the name entry.
+  uint8_t positionTypes[INPUT_POSITIONS]{};
+  uint32_t positionPress[INPUT_POSITIONS]{};
+  uint32_t typingPresses = 0;       // presses of typing keys so far
+  uint32_t pressesPolled = 0;       // ... up to the last poll
+  uint32_t pressesBeforeEntry = 0;  // ... up to the poll before the entry opened
+  uint8_t typingDown[INPUT_TYPING_KEYS]{};
+  struct {
+    uint8_t ch;
+    uint32_t press;
+  } pressQueue[INPUT_PRESS_QUEUE]{};
+  int pressesQueued = 0;
+  uint8_t typedLast = 0;  // the character taken last, its press and when
+  uint32_t typedLastPress = 0, typedLastTime = 0;
+  // The repeat of an action: armed by a press in the entry, the time it last counted.
+  bool repeatArmed[ACT_COUNT]{};
+  uint32_t repeatTime[ACT_COUNT]{};
+  // Who sees the devices' events as they are handed on (a recording), with its context.
+  void (*eventTap)(void* context, const InEvent&) = nullptr;
+  void (*padTap)(void* context, int slot, const PadRaw&) = nullptr;
+  void* tapContext = nullptr;
+};
 
-int xxxDInput_init(void* instance);
-int Keyboard_read();
-int Mouse_read();
-int Input_update();
-int MousePointer_draw(Surface* target);
-void Input_release();
+int Keyboard_read(InputMemory* m);
+int Mouse_read(InputMemory* m);
+// The poll: the table of the last pass (`m->state`) from what the events left. 0 when the
+// devices are not open (then `m->failure` says so) and the table stays as it was.
+int Input_update(InputMemory* m);
 
-// Handles every waiting event of the window and the devices (Alt+Enter switches between
-// full screen and a window; its Return never reaches the game). True when the window was
-// closed or the program was asked to quit.
-bool Input_pump();
-// A key, a mouse button or a controller button went down since the last call (a still
-// picture waits for one).
-bool Input_anyPress();
-
-// An event of the screenshot key: a fresh press of it takes a screenshot of the picture on
-// screen, unless the event comes from a recording. True for every event of that key, which
-// counts as no other key (no "any key" that ends a picture or a replay being watched).
-bool Input_screenshotKey(const InEvent& e);
+// One event taken by the input, as the devices hand it on (Input_pump in input/devices.h
+// calls it and then does what it asks of the devices).
+void Input_handle(InputMemory* m, const InEvent& e);
+// An event of the screenshot key: it counts as no other key (no "any key" that ends a
+// picture or a replay being watched).
+bool Input_isScreenshotKey(const InputMemory* m, const InEvent& e);
 
 // The name entry opens: every key and button held now counts only once it is pressed again.
-void Input_beginEntry();
+void Input_beginEntry(InputMemory* m);
 // The character the name entry takes in this pass at game time `now`: the oldest press
 // of a typing key seen by the last poll and not taken yet, else the last one taken, held
 // on, once more than 200 ms have passed since it was taken; 0 for none.
-uint8_t Input_typed(uint32_t now);
+uint8_t Input_typed(InputMemory* m, uint32_t now);
 // An action pressed in this pass, or held on since such a press with more than 200 ms
 // since it last counted: the repeat of a controller's letter choice.
-bool Input_repeats(Action a, uint32_t now);
+bool Input_repeats(InputMemory* m, Action a, uint32_t now);
 
-// The devices' events as Input_pump hands them on, for a recording: `event` sees each one
-// (a close excepted) after the input took it, `pad` what each controller slot held when the
-// focus came back (read from the controllers, not told by an event). Null: nobody sees them.
-void Input_setTap(void (*event)(const InEvent&), void (*pad)(int slot, const PadRaw&));
 // A recorded event or controller state taken as the devices' own (a replay); nothing outside
 // the input changes (no switch of the window, no controller read).
-void Input_feed(const InEvent& e);
-void Input_feedPad(int slot, const PadRaw& raw);
+void Input_feed(InputMemory* m, const InEvent& e);
+void Input_feedPad(InputMemory* m, int slot, const PadRaw& raw);
 // The window has the keyboard, as the focus events handed on tell.
-bool Input_focused();
+bool Input_focused(const InputMemory* m);
 
 // What the input holds between two passes that a game goes on from: keys and buttons held
 // and pressed since the last pass, the controllers, mouse motion not yet read, the pointer
@@ -135,22 +177,17 @@ struct InputStart {
   int32_t motionX, motionY, mouseX, mouseY;
   bool returnSwallowed, focused;
 };
-void Input_getStart(InputStart* start);
+void Input_getStart(const InputMemory* m, InputStart* start);
 // Puts the input into that state, nothing typed or pressed besides.
-void Input_setStart(const InputStart& start);
-// Everything the input remembers, typing included, to be put back after a replay was watched
-// (Input_putBack frees it).
-struct InputMemory;
-InputMemory* Input_remember();
-void Input_putBack(InputMemory* memory);
+void Input_setStart(InputMemory* m, const InputStart& start);
 
 // Tests and tools press keys by their old codes, as a US keyboard types them, move the
 // mouse and press its buttons; Input_clearAll lets go of everything.
-void Input_injectKey(uint8_t dik, bool down);
-void Input_injectMouse(int32_t dx, int32_t dy);
-void Input_injectButton(int button, bool down);
-void Input_clearAll();
+void Input_injectKey(InputMemory* m, uint8_t dik, bool down);
+void Input_injectMouse(InputMemory* m, int32_t dx, int32_t dy);
+void Input_injectButton(InputMemory* m, int button, bool down);
+void Input_clearAll(InputMemory* m);
 // The key position (USB HID usage) of an old key code, 0 for none, and back: the game's own
 // keys and those bound to an action now.
-int Input_positionOf(uint8_t dik);
-uint8_t Input_dikAt(int position);
+int Input_positionOf(const InputMemory* m, uint8_t dik);
+uint8_t Input_dikAt(const InputMemory* m, int position);

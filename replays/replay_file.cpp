@@ -17,8 +17,11 @@ static const char kCheckKey[] = "Walzenritt replay, recorded by the game";
 
 const char* Replay_identity() { return "walzenritt " WALZENRITT_VERSION; }
 
-uint64_t ReplayFile_check(const uint8_t* bytes, size_t size) {
-  uint64_t h = 1469598103934665603ull;
+// FNV's 64-bit offset basis, and the one formats 1 and 2 were written with (a digit short).
+static const uint64_t kFnvBasis = 14695981039346656037ull, kFormat2Basis = 1469598103934665603ull;
+
+uint64_t ReplayFile_check(uint16_t format, const uint8_t* bytes, size_t size) {
+  uint64_t h = format >= 3 ? kFnvBasis : kFormat2Basis;
   for (const char* k = kCheckKey; *k; ++k) h = (h ^ (uint8_t)*k) * 1099511628211ull;
   for (size_t i = 0; i < size; i++) h = (h ^ bytes[i]) * 1099511628211ull;
   return h;
@@ -36,9 +39,15 @@ static void putBytes(std::vector<uint8_t>* out, const void* p, size_t n) {
 }
 
 void ReplayFile_encode(const Tape& tape, const ReplayHeader& header, std::vector<uint8_t>* out) {
+  ReplayFile_encodeAs(REPLAY_FORMAT_VERSION, tape, header, out);
+}
+
+void ReplayFile_encodeAs(uint16_t format, const Tape& tape, const ReplayHeader& header,
+                         std::vector<uint8_t>* out) {
+  if (format < 2) format = 2;  // format 1 is read, never written
   out->clear();
   putBytes(out, kMagic, sizeof kMagic);
-  put(out, REPLAY_FORMAT_VERSION, 2);
+  put(out, format, 2);
   put(out, header.rules, 2);
   const size_t idLength = strnlen(header.identity, REPLAY_IDENTITY_MAX);
   put(out, idLength, 1);
@@ -85,7 +94,11 @@ void ReplayFile_encode(const Tape& tape, const ReplayHeader& header, std::vector
   put(out, tape.passCount, 4);
   put(out, tape.passes.size(), 4);
   putBytes(out, tape.passes.data(), tape.passes.size());
-  put(out, ReplayFile_check(out->data(), out->size()), 8);
+  if (format >= 3) {
+    put(out, tape.checkpoints.size(), 4);
+    for (uint32_t state : tape.checkpoints) put(out, state, 4);
+  }
+  put(out, ReplayFile_check(format, out->data(), out->size()), 8);
 }
 
 // ---- reading
@@ -131,11 +144,12 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   Reader r{bytes, size, sizeof kMagic, false};
   const uint64_t format = get(&r, 2);
   if (r.short_) return fail("is cut short");
-  if (format != 1 && format != REPLAY_FORMAT_VERSION) {
-    std::snprintf(why, whySize, "is a replay of another format (%u) than this version reads (%u)",
+  if (format < 1 || format > REPLAY_FORMAT_VERSION) {
+    std::snprintf(why, whySize, "is a replay of another format (%u) than this version reads (1 to %u)",
                   (unsigned)format, (unsigned)REPLAY_FORMAT_VERSION);
     return false;
   }
+  header->format = (uint16_t)format;
   header->rules = (uint16_t)get(&r, 2);
   const size_t idLength = (size_t)get(&r, 1);
   if (idLength > REPLAY_IDENTITY_MAX) return fail("is damaged (its header is not one of a replay)");
@@ -181,6 +195,7 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   // The bindings the game was played with (format 1: the game's own, and the controllers'
   // presses in the bits of then).
   bool bindingsKnown = true;
+  s.repeatsPress = format < 3;
   if (format == 1) {
     s.bindings = Input_defaultBindings();
     in.padDown = Input_padBitsOfFirstReplays(in.padDown);
@@ -201,11 +216,19 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   if (r.short_ || length > r.size - r.at) return fail("is cut short");
   tape->passes.assign(bytes + r.at, bytes + r.at + length);
   r.at += (size_t)length;
+  if (format >= 3) {
+    // The game's state after every 20th pass.
+    const uint64_t states = get(&r, 4);
+    if (r.short_ || states > (r.size - r.at) / 4) return fail("is cut short");
+    tape->checkpoints.resize((size_t)states);
+    for (uint32_t& state : tape->checkpoints) state = (uint32_t)get(&r, 4);
+  }
   const size_t checked = r.at;
   const uint64_t check = get(&r, 8);
   if (r.short_) return fail("is cut short");
   if (r.at != size) return fail("is damaged (it goes on after its end)");
-  if (check != ReplayFile_check(bytes, checked)) return fail("is damaged or was changed (its check does not match)");
+  if (check != ReplayFile_check((uint16_t)format, bytes, checked))
+    return fail("is damaged or was changed (its check does not match)");
   if (header->rules != GAME_RULES_VERSION) {
     std::snprintf(why, whySize,
                   "was recorded under other rules of play (rules %u; this game plays rules %u)",
@@ -216,11 +239,17 @@ bool ReplayFile_decode(const uint8_t* bytes, size_t size, Tape* tape, ReplayHead
   if (tape->hundredths < 0 || tape->hundredths >= 999999 || swallowed > 1 || focused > 1 ||
       s.frameRateOn > 1 || in.buttonsHeld > 3 || in.buttonsDown > 3 || in.mouseX < 0 ||
       in.mouseX > 799 || in.mouseY < 0 || in.mouseY > 599 || s.explosionFrame < 0 ||
-      s.explosionFrame > 16 || tape->passCount == 0 || !bindingsKnown)
+      s.explosionFrame > 16 || tape->passCount == 0 || !bindingsKnown ||
+      (format >= 3 && tape->checkpoints.size() != tape->passCount / TAPE_CHECKPOINT_PASSES))
     return fail("is damaged (it holds values no game records)");
   char tapeWhy[160];
   if (!Tape_check(*tape, tapeWhy, sizeof tapeWhy)) {
     std::snprintf(why, whySize, "is damaged (%s)", tapeWhy);
+    return false;
+  }
+  // A time is only what the game's pace allows: a clock sped up or turned back is refused.
+  if (!Tape_checkPacing(*tape, tapeWhy, sizeof tapeWhy)) {
+    std::snprintf(why, whySize, "is refused: %s", tapeWhy);
     return false;
   }
   return true;

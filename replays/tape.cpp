@@ -1,14 +1,11 @@
 // tape.cpp -- recording a game at the seam of devices and input, and playing it back
 #include "replays/tape.h"
 
+#include <cstdint>
 #include <cstdio>
 
-#include "game/cars.h"
 #include "game/clock.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
-#include "game/shells.h"
-#include "game/tank.h"
+#include "game/world.h"
 
 // A tape holds at most this many bytes (hours of play); a longer game keeps no replay.
 enum : size_t { TAPE_MAX_BYTES = 16u << 20 };
@@ -230,141 +227,154 @@ bool Tape_check(const Tape& tape, char* why, size_t whySize) {
   return true;
 }
 
-// ---- the game's state, folded
-
-static uint64_t stateHash;
-static void fold(int64_t v) {
-  for (int i = 0; i < 8; i++) {
-    stateHash ^= (uint64_t)(v >> (8 * i)) & 0xFF;
-    stateHash *= 1099511628211ull;
+bool Tape_checkPacing(const Tape& tape, char* why, size_t whySize, int64_t* leastSlack) {
+  TapeReader reader;
+  Tape_startReading(&reader, &tape);
+  TapePass pass;
+  uint64_t paced = 0;  // passes with readings before this one
+  uint32_t last = tape.start.startTick;
+  int64_t least = INT64_MAX;
+  for (uint32_t i = 0; i < tape.passCount; i++) {
+    if (!Tape_readPass(&reader, &pass, why, whySize)) return false;
+    if (pass.readings.empty()) continue;  // paused
+    // The readings are unsigned steps on from the start tick: one that comes out smaller than
+    // the reading before went round the 32 bits, a step back.
+    const int64_t bound = (int64_t)tape.start.startTick + (int64_t)(TAPE_PASS_MS * paced);
+    for (const uint32_t r : pass.readings) {
+      if (r < last) {
+        std::snprintf(why, whySize, "its clock goes back in pass %u", (unsigned)i + 1);
+        return false;
+      }
+      last = r;
+      const int64_t slack = (int64_t)r - bound;
+      if (slack < -(int64_t)TAPE_PACE_ROUNDING_MS) {
+        std::snprintf(why, whySize, "its clock runs faster than the game's pace from pass %u",
+                      (unsigned)i + 1);
+        return false;
+      }
+      if (slack < least) least = slack;
+    }
+    paced++;
   }
+  if (leastSlack) *leastSlack = least == INT64_MAX ? 0 : least;
+  return true;
 }
 
-uint64_t Tape_gameState() {
-  stateHash = 1469598103934665603ull;
-  for (const Vehicle& c : cars) {
-    fold(c.x), fold(c.y), fold(c.dx), fold(c.dy), fold(c.state), fold(c.direction);
-    fold(c.mode), fold(c.modeTicks);
-  }
-  fold(tank.x), fold(tank.y), fold(tank.dx), fold(tank.dy), fold(tank.direction), fold(tank.turn);
-  fold(turret.direction), fold(turretTarget), fold(lastSteerTick), fold(lastShotTick);
-  fold(hempFlattened);
-  fold(explosion.x), fold(explosion.y), fold(explosion.direction), fold(explosion.modeTicks);
-  for (ShellNode* n = shells; n; n = n->next)
-    if (n->shell) fold(n->shell->x), fold(n->shell->y), fold(n->shell->dx), fold(n->shell->dy);
-  return stateHash;
+bool Tape_checkpointDue(uint32_t passIndex, const Tape& tape, uint32_t* expected) {
+  const uint32_t done = passIndex + 1;
+  if (done % TAPE_CHECKPOINT_PASSES != 0) return false;
+  const size_t at = done / TAPE_CHECKPOINT_PASSES - 1;
+  if (at >= tape.checkpoints.size()) return false;
+  *expected = tape.checkpoints[at];
+  return true;
 }
 
 // ---- the recorder
 
-static Tape* recording = nullptr;
-static TapePass current;
-static uint32_t lastRecorded = 0;
-static bool overflowed = false;
-
-static void recordEvent(const InEvent& e) {
+static void recordEvent(void* context, const InEvent& e) {
+  Recorder* r = (Recorder*)context;
   // Motion between two other events only adds up: one event holds it.
-  if (e.type == IN_MOUSE_MOTION && !current.events.empty() &&
-      current.events.back().event.type == IN_MOUSE_MOTION) {
-    current.events.back().event.dx += e.dx;
-    current.events.back().event.dy += e.dy;
+  if (e.type == IN_MOUSE_MOTION && !r->current.events.empty() &&
+      r->current.events.back().event.type == IN_MOUSE_MOTION) {
+    r->current.events.back().event.dx += e.dx;
+    r->current.events.back().event.dy += e.dy;
     return;
   }
   TapeEvent t{};
   t.event = e;
-  current.events.push_back(t);
+  r->current.events.push_back(t);
 }
 
-static void recordPad(int slot, const PadRaw& raw) {
+static void recordPad(void* context, int slot, const PadRaw& raw) {
   if (!raw.connected) return;  // the focus event lets go of every controller
   TapeEvent t{};
   t.event.type = TAPE_PAD_STATE;
   t.event.slot = slot;
   t.pad = raw;
-  current.events.push_back(t);
+  ((Recorder*)context)->current.events.push_back(t);
 }
 
-static void recordReading(uint32_t reading) { current.readings.push_back(reading); }
-
-void Recorder_start(const TapeStart& start) {
-  Recorder_drop();
-  recording = new Tape;
-  recording->start = start;
-  recording->passes.reserve(64 * 1024);
-  lastRecorded = start.startTick;
-  overflowed = false;
-  current = TapePass{};
-  Input_setTap(recordEvent, recordPad);
-  Clock_setTap(recordReading);
+void Recorder_start(Recorder* r, const TapeStart& start, InputMemory* input, GameClock* clock) {
+  Recorder_drop(r);
+  r->tape = new Tape;
+  r->tape->start = start;
+  r->tape->passes.reserve(64 * 1024);
+  r->lastRecorded = start.startTick;
+  r->overflowed = false;
+  r->current = TapePass{};
+  r->input = input;
+  r->clock = clock;
+  input->eventTap = recordEvent;
+  input->padTap = recordPad;
+  input->tapContext = r;
+  clock->tap = &r->current.readings;
 }
 
-bool Recorder_on() { return recording != nullptr; }
+bool Recorder_on(const Recorder* r) { return r->tape != nullptr; }
 
-void Recorder_passDone() {
-  if (!recording) return;
-  if (!overflowed) Tape_appendPass(recording, current, &lastRecorded);
-  if (recording->passes.size() > TAPE_MAX_BYTES) {
-    overflowed = true;
-    recording->passes.clear();
-    recording->passes.shrink_to_fit();
+bool Recorder_away(Recorder* r, bool live) {
+  if (r->tape) r->current.away = live;
+  return live;
+}
+
+void Recorder_passDone(Recorder* r, const World& world) {
+  if (!r->tape) return;
+  if (!r->overflowed) {
+    Tape_appendPass(r->tape, r->current, &r->lastRecorded);
+    if (r->tape->passCount % TAPE_CHECKPOINT_PASSES == 0)
+      r->tape->checkpoints.push_back((uint32_t)World_hash(world));
   }
-  current.readings.clear();
-  current.events.clear();
-  current.away = false;
+  if (r->tape->passes.size() > TAPE_MAX_BYTES) {
+    r->overflowed = true;
+    r->tape->passes.clear();
+    r->tape->passes.shrink_to_fit();
+    r->tape->checkpoints.clear();
+  }
+  r->current.readings.clear();
+  r->current.events.clear();
+  r->current.away = false;
 }
 
-Tape* Recorder_finish(int32_t hundredths) {
-  Tape* tape = recording;
-  recording = nullptr;
-  Input_setTap(nullptr, nullptr);
-  Clock_setTap(nullptr);
-  if (tape && overflowed) {
+static Tape* stop(Recorder* r) {
+  Tape* tape = r->tape;
+  r->tape = nullptr;
+  if (r->input) {
+    r->input->eventTap = nullptr;
+    r->input->padTap = nullptr;
+    r->input->tapContext = nullptr;
+  }
+  if (r->clock) r->clock->tap = nullptr;
+  r->input = nullptr;
+  r->clock = nullptr;
+  if (tape && r->overflowed) {
     delete tape;
     return nullptr;
   }
+  return tape;
+}
+
+Tape* Recorder_finish(Recorder* r, int32_t hundredths, const World& world) {
+  Tape* tape = stop(r);
   if (tape) {
     tape->hundredths = hundredths;
-    tape->endState = Tape_gameState();
+    tape->endState = World_hash(world);
     tape->passes.shrink_to_fit();
   }
   return tape;
 }
 
-void Recorder_drop() { delete Recorder_finish(-1); }
+void Recorder_drop(Recorder* r) { delete stop(r); }
 
 // ---- the player
 
-static const TapePass* playing = nullptr;
-static size_t served = 0;
-static bool overrun = false;
-
-static uint32_t playedReading() {
-  const std::vector<uint32_t>& r = playing->readings;
-  if (served < r.size()) return r[served++];
-  overrun = true;
-  return r.empty() ? 0 : r.back();
-}
-
-void Player_beginPass(const TapePass& pass) {
-  playing = &pass;
-  served = 0;
-  overrun = false;
+void Player_beginPass(const TapePass& pass, InputMemory* input, GameClock* clock) {
   for (const TapeEvent& t : pass.events) {
-    if (t.event.type == TAPE_PAD_STATE) Input_feedPad(t.event.slot, t.pad);
-    else Input_feed(t.event);
+    if (t.event.type == TAPE_PAD_STATE) Input_feedPad(input, t.event.slot, t.pad);
+    else Input_feed(input, t.event);
   }
-  Clock_setSource(playedReading);
+  Clock_play(clock, &pass.readings);
 }
 
-bool Player_passMatched() { return playing && !overrun && served == playing->readings.size(); }
+bool Player_passMatched(const GameClock* clock) { return Clock_playedAll(clock); }
 
-void Player_stop() {
-  playing = nullptr;
-  Clock_setSource(nullptr);
-}
-
-bool Replay_away(bool live) {
-  if (playing) return playing->away;
-  if (recording) current.away = live;
-  return live;
-}
+void Player_stop(GameClock* clock) { Clock_play(clock, nullptr); }

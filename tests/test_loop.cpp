@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
+#include "app/game.h"
+#include "game/world.h"
 #include "game/clock.h"
-#include "game/explosion.h"
-#include "game/shells.h"
-#include "game/tank.h"
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "input/input.h"
@@ -81,7 +79,7 @@ TEST_F(LoopFixture, F2AndF3ActOnlyWhereTheStateTableAllows) {
   harness::iterate();
   EXPECT_EQ(gameState, Playing);
   EXPECT_DOUBLE_EQ(gameStartTick, (double)harness::now);
-  for (const Vehicle& car : cars) EXPECT_EQ(car.state, Driving);
+  for (const Vehicle& car : liveWorld.cars) EXPECT_EQ(car.state, Driving);
 }
 
 TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
@@ -100,7 +98,7 @@ TEST_F(LoopFixture, EscapeQuitsThroughShutdownWhichSavesTheTable) {
 
 // The game of this frame ends: no car drives any more.
 void stopAllCars() {
-  for (Vehicle& car : cars) car.state = Shot;
+  for (Vehicle& car : liveWorld.cars) car.state = Shot;
 }
 
 // The drawn frame's top 46 rows, where the clock is.
@@ -191,7 +189,7 @@ TEST(SaveOnEntry, AGameKilledAfterTheEntryClosedKeepsTheRow) {
     harness::iterate();
     harness::key(SDL_SCANCODE_RETURN, false);
     harness::iterate();
-    for (Vehicle& car : cars) car.state = Shot;
+    for (Vehicle& car : liveWorld.cars) car.state = Shot;
     harness::iterate();
     for (SDL_Scancode k : {SDL_SCANCODE_K, SDL_SCANCODE_I, SDL_SCANCODE_L, SDL_SCANCODE_RETURN}) {
       harness::key(k, true);
@@ -244,26 +242,26 @@ TEST_F(LoopFixture, PausedSpansNeitherMoveTheGameNorCountOnTheClock) {
   const auto check = [&](const char* what, auto pause, auto resume) {
     const double shown = elapsedSeconds;
     // Ages on the game's clock, which the pause holds.
-    const uint32_t steerAge = Clock_now() - lastSteerTick, shotAge = Clock_now() - lastShotTick;
-    const uint32_t stepAge = Clock_now() - explosion.modeTicks;
+    const uint32_t steerAge = Clock_now(&liveClock) - liveWorld.lastSteerTick, shotAge = Clock_now(&liveClock) - liveWorld.lastShotTick;
+    const uint32_t stepAge = Clock_now(&liveClock) - liveWorld.explosion.modeTicks;
     pause();
     const std::vector<uint16_t> frozen = middlePixels();
-    const Vehicle car0 = cars[0];
+    const Vehicle car0 = liveWorld.cars[0];
     for (int i = 0; i < 40; i++) harness::iterate();  // two seconds away
     EXPECT_EQ(elapsedSeconds, shown) << what;
-    EXPECT_EQ(cars[0].x, car0.x) << what;
-    EXPECT_EQ(cars[0].y, car0.y) << what;
+    EXPECT_EQ(liveWorld.cars[0].x, car0.x) << what;
+    EXPECT_EQ(liveWorld.cars[0].y, car0.y) << what;
     EXPECT_TRUE(middlePixels() == frozen) << what;
     Text_bitmap("PAUSE", 340, 277, 1, backBuffer);  // already there: changes nothing
     EXPECT_TRUE(middlePixels() == frozen) << what;
     resume();  // its pass plays
     EXPECT_DOUBLE_EQ(elapsedSeconds, shown + 0.05) << what;
     // The tank's steering tick, the gun's reload and the explosion's step stood still too.
-    EXPECT_EQ(Clock_now() - lastShotTick, shotAge + 50) << what;
+    EXPECT_EQ(Clock_now(&liveClock) - liveWorld.lastShotTick, shotAge + 50) << what;
     // (Each steps when more than its period has passed at the pass's start, then the pass
     // waits its 50 ms.)
-    EXPECT_EQ(Clock_now() - explosion.modeTicks, stepAge > 50 ? 50 : stepAge + 50) << what;
-    EXPECT_EQ(Clock_now() - lastSteerTick, steerAge > 100 ? 50 : steerAge + 50) << what;
+    EXPECT_EQ(Clock_now(&liveClock) - liveWorld.explosion.modeTicks, stepAge > 50 ? 50 : stepAge + 50) << what;
+    EXPECT_EQ(Clock_now(&liveClock) - liveWorld.lastSteerTick, steerAge > 100 ? 50 : steerAge + 50) << what;
   };
   const auto event = [](SDL_WindowEventID what) {
     return [what] {
@@ -310,7 +308,7 @@ TEST_F(LoopFixture, APauseOfAnyLengthLeavesTheCarsWhereTheyWouldBe) {
     }
     for (int i = 0; i < 60; i++) harness::iterate();
     std::vector<int32_t> where;
-    for (const Vehicle& car : cars) where.insert(where.end(), {car.x, car.y, car.direction});
+    for (const Vehicle& car : liveWorld.cars) where.insert(where.end(), {car.x, car.y, car.direction});
     return where;
   };
   const std::vector<int32_t> unpaused = play(0);
@@ -376,30 +374,30 @@ TEST_F(LoopFixture, AVirtualControllerPlaysAWholeGame) {
 
   pad.press(SDL_CONTROLLER_BUTTON_START);
   ASSERT_EQ(gameState, Playing);
-  const Vehicle start = tank;
+  const Vehicle start = liveWorld.tank;
   pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   for (int i = 0; i < 5; i++) harness::iterate();
   pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
-  EXPECT_TRUE(tank.x != start.x || tank.y != start.y);
-  const int8_t heading = tank.direction;
+  EXPECT_TRUE(liveWorld.tank.x != start.x || liveWorld.tank.y != start.y);
+  const int8_t heading = liveWorld.tank.direction;
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);
   for (int i = 0; i < 5; i++) harness::iterate();
   pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-  EXPECT_NE(tank.direction, heading);
+  EXPECT_NE(liveWorld.tank.direction, heading);
 
   pad.press(SDL_CONTROLLER_BUTTON_A);
-  EXPECT_EQ(ShellList_count(shells), 1);
+  EXPECT_EQ(ShellList_count(liveWorld.shells), 1);
   for (int i = 0; i < 25; i++) harness::iterate();
   pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
   pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
-  EXPECT_LT(harness::now - lastShotTick, 150u);  // fired again just now
+  EXPECT_LT(harness::now - liveWorld.lastShotTick, 150u);  // fired again just now
 
   // The right stick straight down aims the turret at the south (sector 4 counted from east).
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
-  EXPECT_EQ(turretTarget, 4);
+  EXPECT_EQ(liveWorld.turretTarget, 4);
   pad.axis(SDL_CONTROLLER_AXIS_RIGHTY, 3000);  // inside the dead zone: no aim
-  EXPECT_EQ(turretTarget, 4);
+  EXPECT_EQ(liveWorld.turretTarget, 4);
 
   pad.press(SDL_CONTROLLER_BUTTON_START);
   const double shown = elapsedSeconds;

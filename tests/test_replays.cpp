@@ -10,9 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "input/input.h"
@@ -22,13 +25,14 @@
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
 #include "replays/tape.h"
+#include "replays/verify.h"
 
 namespace {
 
 void key(uint8_t dik, bool down) {
   InEvent e{};
   e.type = IN_KEY;
-  e.code = Input_positionOf(dik);
+  e.code = Input_positionOf(&liveInput, dik);
   e.down = down;
   In_push(e);
 }
@@ -145,6 +149,8 @@ TEST(Replays, WatchingARowLeavesTheTableAsItWas) {
   ASSERT_EQ(gameState, BestTimes);
   const TopTimeList before = topTimeList;
   const int32_t row = entryRow, cursor = entryCursor;
+  uint8_t newBefore[TOPTIME_ROWS];
+  std::memcpy(newBefore, topTimeNew, sizeof newBefore);
   harness::install();
   harness::now = 5000000;
   key(DIK_1, true);
@@ -156,6 +162,12 @@ TEST(Replays, WatchingARowLeavesTheTableAsItWas) {
   EXPECT_EQ(std::memcmp(&before, &topTimeList, sizeof before), 0);
   EXPECT_EQ(entryRow, row);
   EXPECT_EQ(entryCursor, cursor);
+  // Nothing a save can see: a save now (merging with the file) adds no row twice.
+  EXPECT_EQ(std::memcmp(newBefore, topTimeNew, sizeof newBefore), 0);
+  Replays_save();
+  TopTimeList_load();
+  EXPECT_EQ(topTimeList.times[0], before.times[0]);
+  EXPECT_EQ(topTimeList.times[1], 999999);
   key(DIK_1, false);
   harness::iterate();
 
@@ -260,14 +272,14 @@ TEST(Replays, AReplayPlaysWithTheBindingsItWasRecordedWith) {
   enum { W = 26 };
   InputBindings onW = Input_defaultBindings();
   onW.keys[ACT_FORWARD][0] = W;  // Up drives no more
-  Input_setBindings(onW);
+  Input_setBindings(&liveInput, onW);
   ASSERT_TRUE(replay::start());
   replay::Plan plan;
   plan.after = {DIK_ESCAPE};
   plan.keyOf = [](uint8_t dik) { return dik == DIK_UP ? (uint8_t)DIK_W : dik; };
   replay::playThroughDevices(plan);
   replay::stop();
-  Input_setBindings(Input_defaultBindings());
+  Input_setBindings(&liveInput, Input_defaultBindings());
   const std::vector<std::string> files = replayFiles();
   ASSERT_EQ(files.size(), 1u);
   const std::string path = std::string(REPLAY_FOLDER) + "/" + files[0];
@@ -284,5 +296,50 @@ TEST(Replays, AReplayPlaysWithTheBindingsItWasRecordedWith) {
   ReplayFile_encode(tape, header, &bytes);
   writeBytes("own.wzr", bytes);
   EXPECT_EQ(Replays_verifyFile("own.wzr"), 1);
-  Input_setBindings(Input_defaultBindings());
+  Input_setBindings(&liveInput, Input_defaultBindings());
+}
+
+// Replays verify in worlds of their own: four threads verifying two different games at once
+// reach the same verdicts and times as one thread alone.
+TEST(Replays, FourThreadsVerifyAsOneDoes) {
+  harness::TempDir dir;
+  TopTimeList_reset();
+  ASSERT_TRUE(replay::start());
+  playAndName("ONE");
+  replay::stop();
+  ASSERT_TRUE(replay::start());
+  replay::Plan plan;
+  plan.name = "TWO";
+  plan.idlePasses = 7;
+  plan.after = {DIK_ESCAPE};
+  replay::playThroughDevices(plan);
+  replay::stop();
+  std::vector<std::vector<uint8_t>> files;
+  for (const std::string& f : replayFiles()) files.push_back(readBytes(std::string(REPLAY_FOLDER) + "/" + f));
+  ASSERT_EQ(files.size(), 2u);
+  int32_t alone[2];
+  for (int i = 0; i < 2; i++) {
+    Verdict v;
+    ASSERT_EQ(Verify_bytes(files[i].data(), files[i].size(), &v), VERIFY_OK) << v.reason;
+    alone[i] = v.reached;
+  }
+  EXPECT_NE(alone[0], alone[1]);
+  int32_t reached[4][2];
+  VerifyCode codes[4][2];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 2; k++) {
+        const int i = (t + k) % 2;
+        Verdict v;
+        codes[t][i] = Verify_bytes(files[i].data(), files[i].size(), &v);
+        reached[t][i] = v.reached;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 4; t++)
+    for (int i = 0; i < 2; i++) {
+      EXPECT_EQ(codes[t][i], VERIFY_OK) << t << " " << i;
+      EXPECT_EQ(reached[t][i], alone[i]) << t << " " << i;
+    }
 }

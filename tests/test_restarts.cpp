@@ -3,7 +3,7 @@
 #include <malloc.h>
 
 #include "app/game.h"
-#include "game/shells.h"
+#include "game/world.h"
 #include "gfx/display.h"
 #include "loop_harness.h"
 
@@ -17,7 +17,7 @@ TEST(Restarts, AHundredRestartsHoldTheSameSurfacesAndHeap) {
     gameState = Restart;
     Game_pass();
     for (int f = 0; f < 3; f++) {
-      Shell_fire(400, 300, f);
+      Shell_fire(&liveWorld, 400, 300, f);
       gameState = Playing;
       Game_pass();
     }
@@ -29,7 +29,6 @@ TEST(Restarts, AHundredRestartsHoldTheSameSurfacesAndHeap) {
   EXPECT_EQ(Vid_liveSurfaces(), surfaces);
   // Shells in flight at the moment of measuring may differ by a few small nodes.
   EXPECT_LT(mallinfo2().uordblks, heap + 4096);
-  for (Surface* canvas : flatCanvas) EXPECT_NE(canvas, nullptr);
 
   Game_close();
   harness::uninstall();

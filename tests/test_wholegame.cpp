@@ -4,7 +4,7 @@
 
 #include "app/game.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
+#include "game/world.h"
 #include "loop_harness.h"
 #include "replay/replay.h"
 
@@ -20,7 +20,7 @@ TEST(WholeGame, TheBotWinsAndTheTimeIsEntered) {
     passes++;
     if (before == Playing && gameState == BestTimes) {
       sawBestTimes = true;
-      for (const Vehicle& car : cars) EXPECT_NE(car.state, Driving);
+      for (const Vehicle& car : liveWorld.cars) EXPECT_NE(car.state, Driving);
       EXPECT_EQ(entryRow, 0);
       EXPECT_EQ(topTimeList.times[0], (int32_t)(elapsedSeconds * 100.0));
     }

@@ -10,6 +10,7 @@ packages="$packages libcurl4-openssl-dev nlohmann-json3-dev"
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
+  packages="$packages python3 gdb stress"  # e2e.realgame: a player of the real game, a busy machine
   packages="$packages sway grim wtype jq"  # the game under Wayland
   packages="$packages postgresql curl openssl"  # the world board's end-to-end tests
 fi

@@ -8,7 +8,14 @@
 # joysticks through the browser's gamepads, timers, the OpenGL ES 2 and software renderers).
 #
 #   WALZENRITT_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/walzenritt)
+#
+# With "node": a second build with SDL's dummy video driver besides, for the tools that run
+# the game headless under node (tests/crossbuild), kept in a folder of its own.
 set -e
+variant=""; extra=""; defines=""
+if [ "$1" = node ]; then
+  variant="-node"; extra="video/dummy/*.c"; defines="-DSDL_VIDEO_DRIVER_DUMMY=1"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${WALZENRITT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/walzenritt}
 src=$(sh "$here/sdl2_source.sh")
@@ -16,7 +23,7 @@ src=$(sh "$here/sdl2_source.sh")
 version=$(sed -n 's/^#define SDL_\(MAJOR_VERSION\|MINOR_VERSION\|PATCHLEVEL\) *\([0-9]*\).*/\2/p' \
   "$src/include/SDL_version.h" | paste -sd. -)
 emcc_version=$(emcc -dumpversion 2>/dev/null || echo unknown)
-out=$cache/sdl2-emscripten-$version-emcc$emcc_version
+out=$cache/sdl2-emscripten$variant-$version-emcc$emcc_version
 if [ -f "$out/built" ]; then
   echo "$out"
   exit 0
@@ -34,7 +41,7 @@ files="*.c atomic/*.c audio/*.c audio/dummy/*.c audio/disk/*.c audio/emscripten/
   loadso/dlopen/*.c locale/*.c locale/emscripten/*.c misc/*.c misc/emscripten/*.c
   power/*.c power/emscripten/*.c render/*.c render/software/*.c render/opengles2/*.c
   sensor/*.c sensor/dummy/*.c stdlib/*.c thread/*.c thread/generic/*.c timer/*.c
-  timer/unix/*.c video/*.c video/yuv2rgb/*.c video/emscripten/*.c"
+  timer/unix/*.c video/*.c video/yuv2rgb/*.c video/emscripten/*.c $extra"
 list=$(for f in $files; do echo "$f"; done)
 count=$(echo "$list" | wc -l)
 echo "sdl2_build_web.sh: compiling $count files of SDL $version for the browser" >&2
@@ -43,7 +50,7 @@ echo "sdl2_build_web.sh: compiling $count files of SDL $version for the browser"
 echo "$list" | while read -r f; do
   echo "$f $out/obj/$(echo "$f" | tr / _ | sed 's/\.c$/.o/')"
 done | xargs -P 2 -n 2 sh -c \
-  'emcc -O2 -I"'"$src"'/include" -I"'"$src"'/src" -w -c "$0" -o "$1" ||
+  'emcc -O2 '"$defines"' -I"'"$src"'/include" -I"'"$src"'/src" -w -c "$0" -o "$1" ||
    { echo "failed: $0" >&2; exit 255; }'
 emar rcs "$out/lib/libSDL2.a" "$out"/obj/*.o
 rm -rf "$out/obj"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything and runs every test: the Linux build (unit,
 # whole-game and end-to-end tests), then the browser build in Chromium, then the Windows
-# build under wine. With --linux, the Linux part alone (the quick run for daily work).
+# build under wine, then the three builds' games verified by each other. With --linux, the
+# Linux part alone (the quick run for daily work).
 set -e
 cd "$(dirname "$0")/.."
 part=all
@@ -13,3 +14,4 @@ cmake --build build/test -j"$(nproc)"
 [ "$part" = linux ] && exit 0
 sh tools/test_web.sh
 sh tools/test_windows.sh
+sh tools/test_crossbuild.sh

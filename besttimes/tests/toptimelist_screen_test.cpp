@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "besttimes/toptimelist.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "gfx/tests/surface_helpers.h"
 #include "input/input.h"
 #include "platform/in.h"
@@ -41,10 +44,10 @@ class TopTimeScreen : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(Vid_initVideo());
     ASSERT_TRUE(Vid_createWindow());
-    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
   }
   static void TearDownTestSuite() {
-    Input_release();
+    Input_release(&liveInput);
     Vid_shutdown();
   }
   void SetUp() override { setUpWith(nullptr); }
@@ -60,22 +63,22 @@ class TopTimeScreen : public ::testing::Test {
     savedPicture = bmpTopTimeList;
     bmpText = sheet.get();
     bmpTopTimeList = picture.get();
-    Input_clearAll();
-    Input_update();
+    Input_clearAll(&liveInput);
+    Input_update(&liveInput);
   }
   void TearDown() override {
     Sys_setClock(nullptr);
     bmpText = savedText;
     bmpTopTimeList = savedPicture;
-    Input_clearAll();
+    Input_clearAll(&liveInput);
   }
   void press(char ch) {
     release();
     key = keyOf(ch);
-    Input_injectKey(key, true);
+    Input_injectKey(&liveInput, key, true);
   }
   void release() {
-    if (key) Input_injectKey(key, false);
+    if (key) Input_injectKey(&liveInput, key, false);
     key = 0;
   }
   // One frame of the screen at tick `now`, after the poll that saw `typed`'s key: a fresh
@@ -88,8 +91,8 @@ class TopTimeScreen : public ::testing::Test {
   // A frame whose poll sees the keys as they are.
   void poll(uint32_t now) {
     fakeNow = now;
-    Input_update();
-    TopTimeList_show(target.get());
+    Input_update(&liveInput);
+    TopTimeList_show(target.get(), &liveInput, Clock_now(&liveClock));
   }
 
   uint8_t key = 0;
@@ -227,9 +230,9 @@ TEST_F(TopTimeScreen, FailedPictureCopySkipsTheWholeFrame) {
   entryCursor = 0;
   bmpTopTimeList = nullptr;
   fakeNow = 10000;
-  Input_injectKey(DIK_A, true);
-  Input_update();
-  EXPECT_EQ(TopTimeList_show(target.get()), 0);
+  Input_injectKey(&liveInput, DIK_A, true);
+  Input_update(&liveInput);
+  EXPECT_EQ(TopTimeList_show(target.get(), &liveInput, Clock_now(&liveClock)), 0);
   EXPECT_EQ(name(0), padded(""));
   EXPECT_EQ(entryCursor, 0);
   EXPECT_TRUE(areaIs(target.get(), {0, 0, 800, 600}, 0xFFFF));
@@ -239,7 +242,7 @@ TEST_F(TopTimeScreen, RowsShowPlaceNameAndTime) {
   std::memcpy(topTimeList.names[0], "AB", 2);
   topTimeList.times[0] = 1234;  // "12.34 SEK" from 528 to 744; row 4 "9999.99 SEK" from 480
   fakeNow = 10000;
-  EXPECT_EQ(TopTimeList_show(target.get()), 1);
+  EXPECT_EQ(TopTimeList_show(target.get(), &liveInput, Clock_now(&liveClock)), 1);
 
   const struct {
     int x, y;
@@ -271,7 +274,7 @@ TEST_F(TopTimeNames, NameWithoutZeroByteIsDrawnToItsFieldEnd) {
   std::memcpy(topTimeList.names[1], "QQQQQQQQQQQQQQQQQQQQQQ", 20);
   const TopTimeList before = topTimeList;
   fakeNow = 10000;
-  TopTimeList_show(target.get());
+  TopTimeList_show(target.get(), &liveInput, Clock_now(&liveClock));
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(cellShows(target.get(), 100 + 24 * i, 200, 'W')) << i;
   EXPECT_TRUE(areaIs(target.get(), {580, 200, 672, 246}, PICTURE));  // "SEK" from 672
   EXPECT_EQ(std::memcmp(&topTimeList, &before, sizeof before), 0);
@@ -293,7 +296,7 @@ TEST_F(TopTimeNames, NameStopsAtACharacterWithoutAGlyph) {
     SurfacePtr t = newSurface(800, 600, 0xFFFF);
     std::memcpy(topTimeList.names[3], c.bytes.data(), c.bytes.size());
     const TopTimeList before = topTimeList;
-    TopTimeList_show(t.get());
+    TopTimeList_show(t.get(), &liveInput, Clock_now(&liveClock));
     const int y = 200 + 46 * 3;
     EXPECT_TRUE(cellShows(t.get(), 100, y, 'A'));
     EXPECT_TRUE(cellShows(t.get(), 124, y, 'B'));

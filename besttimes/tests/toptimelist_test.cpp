@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "besttimes/toptimelist.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "game/sfx.h"
 #include "input/input.h"
 #include "platform/file.h"
@@ -838,7 +841,7 @@ TEST_F(TopTimeInsert, SecondInsertionInTheSameFrameClosesTheEntry) {
 TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
   ASSERT_TRUE(Vid_initVideo());
   ASSERT_TRUE(Vid_createWindow());
-  ASSERT_EQ(xxxDInput_init(nullptr), 1);
+  ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
   Mixer_setRate(22050);
   std::vector<uint8_t> samples(4410, 0x40);
   SoundBuffer* slots[] = {&soundTurret, &soundTracks, &soundCrackle, &soundMusic};
@@ -850,9 +853,9 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_play(*slots[i], true);
   }
 
-  Input_injectKey(DIK_F3, true);
-  Input_injectKey(DIK_R, true);
-  TopTimeList_insert(30.0);
+  Input_injectKey(&liveInput, DIK_F3, true);
+  Input_injectKey(&liveInput, DIK_R, true);
+  Game_enterTime(30.0);
   EXPECT_EQ(input.endRound, 1);
   EXPECT_EQ(input.typedChar, 'R');
   EXPECT_FALSE(Voice_isPlaying(soundTurret));
@@ -864,31 +867,10 @@ TEST_F(TopTimeInsert, PollsInputAndStopsTheTankSounds) {
     Voice_free(*slots[i]);
     *slots[i] = saved[i];
   }
-  Input_clearAll();
-  Input_release();
+  Input_clearAll(&liveInput);
+  Input_release(&liveInput);
   Vid_shutdown();
 }
 
-// The tank's turret, then its tracks, then the crackle: the order the mixer hears them go.
-TEST_F(TopTimeInsert, StopsTurretThenTracksThenCrackle) {
-  static std::vector<std::pair<SoundBuffer, int>> calls;  // sound, on
-  calls.clear();
-  Sfx_setHook([](SoundBuffer sound, int loop, int32_t, int32_t, int on) {
-    if (loop) calls.push_back({sound, on});
-  });
-  SoundBuffer saved[3] = {soundTurret, soundTracks, soundCrackle};
-  char stand[3];
-  soundTurret = (SoundBuffer)&stand[0];
-  soundTracks = (SoundBuffer)&stand[1];
-  soundCrackle = (SoundBuffer)&stand[2];
-  const std::vector<std::pair<SoundBuffer, int>> expected = {
-      {soundTurret, 0}, {soundTracks, 0}, {soundCrackle, 0}};
-  TopTimeList_insert(30.0);
-  Sfx_setHook(nullptr);
-  soundTurret = saved[0];
-  soundTracks = saved[1];
-  soundCrackle = saved[2];
-  EXPECT_EQ(calls, expected);
-}
 
 }  // namespace

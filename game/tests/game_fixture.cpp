@@ -1,21 +1,11 @@
 // game_fixture.cpp -- the test playing field
 #include "game_fixture.h"
 
-#include <cstring>
-
-#include "platform/sys.h"
 #include "platform/vid.h"
 
 uint32_t GameTest::now = 0;
-std::vector<SoundCall> GameTest::sounds;
 
 static uint32_t TestClock() { return GameTest::now; }
-static void RecordSound(SoundBuffer sound, int loop, int32_t pan, int32_t volume, int on) {
-  GameTest::sounds.push_back({sound, loop, pan, volume, on});
-}
-
-// Distinct stand-ins for the sound handles; the hook keeps them away from the device.
-static char fakeSounds[7];
 
 void FillRect(Surface* s, int left, int top, int right, int bottom, uint16_t value) {
   uint16_t* pixels = nullptr;
@@ -31,6 +21,26 @@ uint16_t PixelAt(Surface* s, int x, int y) {
   uint16_t v = 0x1234;
   EXPECT_EQ(Pixel_get(x, y, &v, s), 1);
   return v;
+}
+
+FrameSet WhiteFrames(int w, int h, int count, uint16_t key) {
+  FrameSet set;
+  set.width = w;
+  set.height = h;
+  set.count = count;
+  set.key = key;
+  set.pixels.assign((size_t)w * h * count, WHITE);
+  return set;
+}
+
+void FillFrame(FrameSet* set, int f, int left, int top, int right, int bottom, uint16_t value) {
+  for (int r = top; r < bottom; r++)
+    for (int c = left; c < right; c++)
+      set->pixels[((size_t)f * set->height + r) * set->width + c] = value;
+}
+
+uint8_t& MaskEntry(std::vector<uint8_t>& mask, int h, int c, int r, int f) {
+  return mask[((size_t)c * h + r) * 16 + f];
 }
 
 Surface* GameTest::NewSurface(int w, int h, uint16_t value) {
@@ -55,74 +65,64 @@ void GameTest::MakeSet(SpriteSet& set, int w, int h, int count, uint32_t key) {
 
 void GameTest::SetUp() {
   now = 500000;
-  sounds.clear();
-  Sys_setClock(TestClock);
-  Sfx_setHook(RecordSound);
-  soundTracks = (SoundBuffer)&fakeSounds[0];
-  soundShot = (SoundBuffer)&fakeSounds[1];
-  soundTurret = (SoundBuffer)&fakeSounds[2];
-  soundExplosion = (SoundBuffer)&fakeSounds[3];
-  soundCrackle = (SoundBuffer)&fakeSounds[4];
-  soundHemp = (SoundBuffer)&fakeSounds[5];
-  soundMusic = (SoundBuffer)&fakeSounds[6];
-  std::memset(&input, 0, sizeof input);
-  std::memset(carMask, 0, sizeof carMask);
-  std::memset(hullMask, 0, sizeof hullMask);
-  lastSteerTick = 0;
-  lastShotTick = 0;
+  frames.hull = WhiteFrames(180, 140, 16, WHITE);
+  frames.car = WhiteFrames(90, 60, 16, WHITE);
+  frames.flatCar = WhiteFrames(90, 60, 16, WHITE);
+  frames.explosion = FrameSet{};  // its size only, as the embedded one
+  frames.explosion.width = 150;
+  frames.explosion.height = 100;
+  frames.explosion.count = 17;
+  frames.explosion.key = BLACK;
+  frames.blankCanvas.assign(CANVAS_W * CANVAS_H, WHITE);
+  frames.hullMask.assign(180 * 140 * 16, 0);
+  frames.carMask.assign(90 * 60 * 16, 0);
+  frames.ok = true;
+  World_init(&w, &frames);
+  clock = GameClock{};
+  clock.ticks = TestClock;
+  input = InputState{};
+  sounds = SfxCalls{};
 
-  Tank_reset();
+  // The frames the field is drawn with.
   MakeSet(hullSprites, 180, 140, 16, 0xFFFFFF);
   MakeSet(turretSprites, 180, 140, 16, 0xFFFFFF);
   MakeSet(carSprites, 90, 60, 16, 0xFFFFFF);
-  MakeSet(flatCarSprites, 90, 60, 16, 0xFFFFFF);
   MakeSet(explosionSprites, 150, 100, 17, 0x000000);
-  explosion = Vehicle{};
-  explosion.sprites = &explosionSprites;
-  for (int i = 0; i < CAR_COUNT; i++) {
-    flatCanvas[i] = NewSurface(90, 60, WHITE);
-    Surface_setColourKey(flatCanvas[i], 0xFFFFFF);
-  }
-  Cars_reset();
-  sounds.clear();
 }
 
 void GameTest::TearDown() {
-  ShellList_free(&shells);
+  World_release(&w);
   ShellList_failAllocationsAfter(-1);
   Vid_failSurfacesAfter(-1);
   for (Surface* s : made) Surface_release(s);
   made.clear();
-  for (Surface*& canvas : flatCanvas) canvas = nullptr;
-  for (SpriteSet* set : {&hullSprites, &turretSprites, &carSprites, &flatCarSprites,
-                         &explosionSprites}) {
+  for (SpriteSet* set : {&hullSprites, &turretSprites, &carSprites, &explosionSprites}) {
     *set = SpriteSet{};
   }
-  soundTracks = soundShot = soundTurret = soundExplosion = soundCrackle = soundHemp = nullptr;
-  soundMusic = nullptr;
-  Sfx_setHook(nullptr);
-  Sys_setClock(nullptr);
 }
 
 void GameTest::ParkCarsExcept(int keep) {
   int row = 0;
   for (int i = 0; i < CAR_COUNT; i++) {
     if (i == keep) continue;
-    cars[i].state = Shot;
-    cars[i].x = 710;
-    cars[i].y = 60 * row++;
+    w.cars[i].state = Shot;
+    w.cars[i].x = 710;
+    w.cars[i].y = 60 * row++;
   }
 }
 
-int GameTest::Plays(SoundBuffer s) const {
+int GameTest::Plays(Sfx s) const {
+  EXPECT_LT(sounds.count, SFX_CALLS_MAX) << "calls may have been dropped";
   int n = 0;
-  for (const SoundCall& c : sounds) n += (c.sound == s && c.loop == 0);
+  for (int i = 0; i < sounds.count; i++) n += (sounds.calls[i].sound == s && sounds.calls[i].loop == 0);
   return n;
 }
 
-int GameTest::LastLoop(SoundBuffer s) const {
+int GameTest::LastLoop(Sfx s) const {
+  EXPECT_LT(sounds.count, SFX_CALLS_MAX) << "calls may have been dropped";
   int on = -1;
-  for (const SoundCall& c : sounds) {
+  for (int i = 0; i < sounds.count; i++) {
+    const SfxCall& c = sounds.calls[i];
     if (c.sound == s && c.loop == 1) on = c.on;
   }
   return on;

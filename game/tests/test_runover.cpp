@@ -12,44 +12,44 @@ struct RunOver : GameTest {
     GameTest::SetUp();
     ParkCarsExcept(0);
     for (int c = 80; c < 100; c++)
-      for (int r = 60; r < 80; r++) hullMask[c][r][0] = 1;
+      for (int r = 60; r < 80; r++) HullMask(c, r, 0) = 1;
     for (int l = 0; l < 45; l++)
-      for (int k = 0; k < 60; k++) carMask[l][k][2] = 1;
-    FillRect(carSprites.frames[2], 0, 0, 45, 60, 0x1111);
+      for (int k = 0; k < 60; k++) CarMask(l, k, 2) = 1;
+    FillFrame(&frames.car, 2, 0, 0, 45, 60, 0x1111);
     // The flattened picture: a grey line along row 30, white elsewhere.
-    FillRect(flatCarSprites.frames[2], 0, 30, 90, 31, 0x2222);
-    cars[0].x = 300;
-    cars[0].y = 200;
-    cars[0].direction = 2;
-    tank.direction = 0;
+    FillFrame(&frames.flatCar, 2, 0, 30, 90, 31, 0x2222);
+    w.cars[0].x = 300;
+    w.cars[0].y = 200;
+    w.cars[0].direction = 2;
+    w.tank.direction = 0;
   }
   // Puts the hull block's top-left corner on car pixel (l, k).
   void TankOnCarPixel(int l, int k) {
-    tank.x = cars[0].x + l - 80;
-    tank.y = cars[0].y + k - 60;
+    w.tank.x = w.cars[0].x + l - 80;
+    w.tank.y = w.cars[0].y + k - 60;
   }
 };
 
 TEST_F(RunOver, PressedPixelsLandOnTheCanvasAndTheCarStops) {
   TankOnCarPixel(30, 25);  // hull block covers car pixels 30..49 x 25..44
   input.forward = 1;
-  Cars_runOver();
-  EXPECT_EQ(cars[0].state, Flattened);
+  Cars_runOver(&w, input, &sounds);
+  EXPECT_EQ(w.cars[0].state, Flattened);
   // First contact copies the car (white left out) onto the canvas ...
-  EXPECT_EQ(PixelAt(flatCanvas[0], 10, 10), 0x1111);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 60, 10), WHITE);
+  EXPECT_EQ(Canvas(0, 10, 10), 0x1111);
+  EXPECT_EQ(Canvas(0, 60, 10), WHITE);
   // ... then each pressed pixel takes the flattened picture's pixel.
-  EXPECT_EQ(PixelAt(flatCanvas[0], 30, 30), 0x2222);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 44, 30), 0x2222);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 30, 25), WHITE);  // pressed where the flat picture is white
-  EXPECT_EQ(PixelAt(flatCanvas[0], 29, 25), 0x1111);  // not under the hull
-  EXPECT_EQ(PixelAt(flatCanvas[0], 30, 45), 0x1111);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 45, 30), WHITE);   // transparent car pixel: not pressed
-  EXPECT_EQ(LastLoop(soundCrackle), 1);
-  const int x = cars[0].x, y = cars[0].y;
-  Cars_drive();
-  EXPECT_EQ(cars[0].x, x);
-  EXPECT_EQ(cars[0].y, y);
+  EXPECT_EQ(Canvas(0, 30, 30), 0x2222);
+  EXPECT_EQ(Canvas(0, 44, 30), 0x2222);
+  EXPECT_EQ(Canvas(0, 30, 25), WHITE);  // pressed where the flat picture is white
+  EXPECT_EQ(Canvas(0, 29, 25), 0x1111);  // not under the hull
+  EXPECT_EQ(Canvas(0, 30, 45), 0x1111);
+  EXPECT_EQ(Canvas(0, 45, 30), WHITE);   // transparent car pixel: not pressed
+  EXPECT_EQ(LastLoop(SFX_CRACKLE), 1);
+  const int x = w.cars[0].x, y = w.cars[0].y;
+  Cars_drive(&w, &clock, &sounds);
+  EXPECT_EQ(w.cars[0].x, x);
+  EXPECT_EQ(w.cars[0].y, y);
 }
 
 TEST_F(RunOver, OnlySolidOnSolidPresses) {
@@ -66,67 +66,67 @@ TEST_F(RunOver, OnlySolidOnSolidPresses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.l << "," << c.k);
-    cars[0].state = Driving;
-    sounds.clear();
+    w.cars[0].state = Driving;
+    sounds = SfxCalls{};
     TankOnCarPixel(c.l, c.k);
     input.turnLeft = 1;
-    Cars_runOver();
-    EXPECT_EQ(cars[0].state, c.presses ? Flattened : Driving);
-    EXPECT_EQ(LastLoop(soundCrackle), c.presses ? 1 : 0);
+    Cars_runOver(&w, input, &sounds);
+    EXPECT_EQ(w.cars[0].state, c.presses ? Flattened : Driving);
+    EXPECT_EQ(LastLoop(SFX_CRACKLE), c.presses ? 1 : 0);
   }
 }
 
 TEST_F(RunOver, BoxesTouchingEdgeToEdgePressNothing) {
   for (int c = 0; c < 180; c++)
-    for (int r = 0; r < 140; r++) hullMask[c][r][0] = 1;
+    for (int r = 0; r < 140; r++) HullMask(c, r, 0) = 1;
   for (int l = 0; l < 90; l++)
-    for (int k = 0; k < 60; k++) carMask[l][k][2] = 1;
+    for (int k = 0; k < 60; k++) CarMask(l, k, 2) = 1;
   for (auto [tx, ty] : {std::pair{300 - 180, 200}, std::pair{300, 200 - 140},
                         std::pair{390, 200}, std::pair{300, 260}}) {
-    tank.x = tx;
-    tank.y = ty;
-    Cars_runOver();
-    EXPECT_EQ(cars[0].state, Driving) << tx << "," << ty;
+    w.tank.x = tx;
+    w.tank.y = ty;
+    Cars_runOver(&w, input, &sounds);
+    EXPECT_EQ(w.cars[0].state, Driving) << tx << "," << ty;
   }
-  tank.x = 300 - 179;
-  tank.y = 200;
-  Cars_runOver();
-  EXPECT_EQ(cars[0].state, Flattened);
+  w.tank.x = 300 - 179;
+  w.tank.y = 200;
+  Cars_runOver(&w, input, &sounds);
+  EXPECT_EQ(w.cars[0].state, Flattened);
 }
 
 TEST_F(RunOver, AFlattenedCarIsPressedFurtherWithoutASecondCopy) {
   TankOnCarPixel(30, 25);
-  Cars_runOver();
-  Pixel_put(5, 5, 0x4444, flatCanvas[0]);  // would be overwritten by another first-contact copy
+  Cars_runOver(&w, input, &sounds);
+  Canvas(0, 5, 5) = 0x4444;  // would be overwritten by another first-contact copy
   TankOnCarPixel(0, 25);
-  Cars_runOver();
-  EXPECT_EQ(PixelAt(flatCanvas[0], 5, 5), 0x4444);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 5, 30), 0x2222);
-  EXPECT_EQ(cars[0].state, Flattened);
+  Cars_runOver(&w, input, &sounds);
+  EXPECT_EQ(Canvas(0, 5, 5), 0x4444);
+  EXPECT_EQ(Canvas(0, 5, 30), 0x2222);
+  EXPECT_EQ(w.cars[0].state, Flattened);
 }
 
 TEST_F(RunOver, CrackleOnlyWhileAMovementKeyIsHeld) {
   TankOnCarPixel(30, 25);
-  Cars_runOver();
-  EXPECT_EQ(LastLoop(soundCrackle), 0);  // standing still: pressed but silent
-  EXPECT_EQ(cars[0].state, Flattened);
+  Cars_runOver(&w, input, &sounds);
+  EXPECT_EQ(LastLoop(SFX_CRACKLE), 0);  // standing still: pressed but silent
+  EXPECT_EQ(w.cars[0].state, Flattened);
   for (int32_t InputState::*key : {&InputState::forward, &InputState::backward,
                                    &InputState::turnLeft, &InputState::turnRight}) {
     input = InputState{};
     input.*key = 1;
-    Cars_runOver();
-    EXPECT_EQ(LastLoop(soundCrackle), 1);
+    Cars_runOver(&w, input, &sounds);
+    EXPECT_EQ(LastLoop(SFX_CRACKLE), 1);
   }
 }
 
 TEST_F(RunOver, AShotCarIsLeftAlone) {
-  cars[0].state = Shot;
+  w.cars[0].state = Shot;
   TankOnCarPixel(30, 25);
   input.forward = 1;
-  Cars_runOver();
-  EXPECT_EQ(cars[0].state, Shot);
-  EXPECT_EQ(PixelAt(flatCanvas[0], 10, 10), WHITE);
-  EXPECT_EQ(LastLoop(soundCrackle), 0);
+  Cars_runOver(&w, input, &sounds);
+  EXPECT_EQ(w.cars[0].state, Shot);
+  EXPECT_EQ(Canvas(0, 10, 10), WHITE);
+  EXPECT_EQ(LastLoop(SFX_CRACKLE), 0);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 #include "input/input.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "platform/in.h"
 #include "platform/vid.h"
 
@@ -15,21 +18,21 @@ struct InputFixture : ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(Vid_initVideo());
     ASSERT_TRUE(Vid_createWindow());
-    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
   }
   static void TearDownTestSuite() {
-    Input_release();
+    Input_release(&liveInput);
     Vid_shutdown();
   }
   void SetUp() override {
-    Input_clearAll();
+    Input_clearAll(&liveInput);
     input = InputState{};
   }
   // Holds the keys, pressed in this order, and reads past their presses (one a read).
   void hold(std::initializer_list<uint8_t> keys) {
-    Input_clearAll();
-    for (uint8_t k : keys) Input_injectKey(k, true);
-    for (size_t i = 0; i <= keys.size(); i++) ASSERT_EQ(Input_update(), 1);
+    Input_clearAll(&liveInput);
+    for (uint8_t k : keys) Input_injectKey(&liveInput, k, true);
+    for (size_t i = 0; i <= keys.size(); i++) ASSERT_EQ(Input_update(&liveInput), 1);
   }
 };
 
@@ -65,14 +68,14 @@ TEST_F(InputFixture, FlagsFollowTheirKeysAndButtons) {
   EXPECT_EQ(input.quit + input.start + input.restart + input.endRound, 4);
   EXPECT_EQ(input.fire + input.aim, 0);
 
-  Input_clearAll();
-  Input_injectButton(0, true);
-  Input_injectButton(1, true);
-  Input_update();
+  Input_clearAll(&liveInput);
+  Input_injectButton(&liveInput, 0, true);
+  Input_injectButton(&liveInput, 1, true);
+  Input_update(&liveInput);
   EXPECT_EQ(input.fire, 1);
   EXPECT_EQ(input.aim, 1);
   // The keypad's Enter is no key of the game.
-  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_ENTER), 0);
+  EXPECT_EQ(Input_dikAt(&liveInput, SDL_SCANCODE_KP_ENTER), 0);
 }
 
 // Every key the game reads, pressed on the keyboard, shows under its old key code and no
@@ -111,22 +114,22 @@ TEST_F(InputFixture, EveryKeyOfTheKeyboardArrivesUnderItsOldCode) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = key;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    Input_pump();
+    Input_pump(&liveInput);
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
-    EXPECT_EQ(Input_dikAt(c.key), c.code);
+    EXPECT_EQ(Input_dikAt(&liveInput, c.key), c.code);
     if (c.code) {
-      EXPECT_EQ(Input_positionOf(c.code), c.key);
+      EXPECT_EQ(Input_positionOf(&liveInput, c.code), c.key);
     }
   }
   // Through the real events: an arrow drives, and is let go.
   send(SDL_SCANCODE_UP, true);
-  ASSERT_EQ(Input_update(), 1);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.forward, 1);
   send(SDL_SCANCODE_UP, false);
-  Input_update();  // a press seen once may still count for the poll after its release
-  ASSERT_EQ(Input_update(), 1);
+  Input_update(&liveInput);  // a press seen once may still count for the poll after its release
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.forward, 0);
 }
 
@@ -150,14 +153,14 @@ TEST_F(InputFixture, APressBetweenTwoReadsIsHeldForOneRead) {
   push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 0);  // stays down
   push(SDL_MOUSEBUTTONDOWN, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
   push(SDL_MOUSEBUTTONUP, SDL_SCANCODE_UNKNOWN, SDL_BUTTON_LEFT);
-  Input_pump();
-  ASSERT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.start, 1);
   EXPECT_EQ(input.typedChar, 1);
   EXPECT_EQ(input.quit, 1);
   EXPECT_EQ(input.fire, 1);
-  Input_pump();
-  ASSERT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.start, 0);
   EXPECT_EQ(input.typedChar, 0);
   EXPECT_EQ(input.quit, 1);
@@ -178,8 +181,8 @@ TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsTakenInTurn) {
     e.key.keysym.sym = sym;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   };
-  ASSERT_EQ(Input_update(), 1);
-  Input_beginEntry();
+  ASSERT_EQ(Input_update(&liveInput), 1);
+  Input_beginEntry(&liveInput);
   send(SDL_SCANCODE_Z, SDLK_y, true);
   send(SDL_SCANCODE_Z, SDLK_y, false);
   send(SDL_SCANCODE_Y, SDLK_z, true);  // stays down
@@ -190,8 +193,8 @@ TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsTakenInTurn) {
   send(SDL_SCANCODE_F, 0x0430, false);
   send(SDL_SCANCODE_Q, 0x03C2 /* Greek final sigma */, true);
   send(SDL_SCANCODE_Q, 0x03C2, false);
-  Input_pump();
-  ASSERT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.typedChar, 'Z');  // held now
   const struct {
     uint32_t now;
@@ -199,26 +202,26 @@ TEST_F(InputFixture, TypedLettersFollowTheLayoutAndEveryPressIsTakenInTurn) {
   } passes[] = {{1000, 'Y'}, {1040, 'Z'}, {1080, 'M'}, {1120, 'F'}, {1160, 'Q'},
                 // Z is still held, but only the key taken last repeats.
                 {1400, 0}};
-  for (const auto& p : passes) EXPECT_EQ(Input_typed(p.now), p.typed) << p.now;
+  for (const auto& p : passes) EXPECT_EQ(Input_typed(&liveInput, p.now), p.typed) << p.now;
   EXPECT_EQ(input.held[ACT_TYPE_A + ('Z' - 'A')], 1);
   EXPECT_EQ(input.held[ACT_TYPE_A + ('Y' - 'A')], 1);  // let go, but pressed since the last poll
 }
 
 TEST_F(InputFixture, PointerIsClampedAndMotionPastAnEdgeIsLost) {
-  Input_injectMouse(-500, -500);
-  Input_update();
+  Input_injectMouse(&liveInput, -500, -500);
+  Input_update(&liveInput);
   EXPECT_EQ(input.mouseX, 0);
   EXPECT_EQ(input.mouseY, 0);
-  Input_injectMouse(5, 7);
-  Input_update();
+  Input_injectMouse(&liveInput, 5, 7);
+  Input_update(&liveInput);
   EXPECT_EQ(input.mouseX, 5);
   EXPECT_EQ(input.mouseY, 7);
-  Input_injectMouse(5000, 5000);
-  Input_update();
+  Input_injectMouse(&liveInput, 5000, 5000);
+  Input_update(&liveInput);
   EXPECT_EQ(input.mouseX, 799);
   EXPECT_EQ(input.mouseY, 599);
-  Input_injectMouse(-1, -1);
-  Input_update();
+  Input_injectMouse(&liveInput, -1, -1);
+  Input_update(&liveInput);
   EXPECT_EQ(input.mouseX, 798);
   EXPECT_EQ(input.mouseY, 598);
 }
@@ -235,15 +238,15 @@ TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
   b.keys[ACT_PAUSE][0] = b.keys[ACT_PAUSE][1] = 0;
   b.keys[ACT_QUIT][0] = SDL_SCANCODE_Q;
   b.pads[ACT_FIRE] = PADB_LEFTSHOULDER;
-  Input_setBindings(b);
+  Input_setBindings(&liveInput, b);
   auto keyHeld = [](SDL_Scancode key, Action a) {
-    Input_clearAll();
+    Input_clearAll(&liveInput);
     InEvent e{};
     e.type = IN_KEY;
     e.code = key;
     e.down = true;
-    Input_feed(e);
-    Input_update();
+    Input_feed(&liveInput, e);
+    Input_update(&liveInput);
     return input.held[a] && input.pressed[a];
   };
   const struct {
@@ -263,11 +266,11 @@ TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
   EXPECT_EQ(input.typedChar, 0);
   keyHeld(SDL_SCANCODE_SPACE, ACT_FIRE);
   EXPECT_EQ(input.typedChar, ' ');
-  EXPECT_NE(Input_dikAt(SDL_SCANCODE_KP_8), 0);
-  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_4), 0);  // bound to nothing: no key of the game
+  EXPECT_NE(Input_dikAt(&liveInput, SDL_SCANCODE_KP_8), 0);
+  EXPECT_EQ(Input_dikAt(&liveInput, SDL_SCANCODE_KP_4), 0);  // bound to nothing: no key of the game
 
   auto padHeld = [](int button, int axis, Action a) {
-    Input_clearAll();
+    Input_clearAll(&liveInput);
     InEvent e{};
     e.slot = 0;
     if (button >= 0) {
@@ -279,8 +282,8 @@ TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
       e.code = axis;
       e.value = 30000;
     }
-    Input_feed(e);
-    Input_update();
+    Input_feed(&liveInput, e);
+    Input_update(&liveInput);
     return input.held[a] != 0;
   };
   EXPECT_TRUE(padHeld(PADB_LEFTSHOULDER, 0, ACT_FIRE));
@@ -290,7 +293,76 @@ TEST_F(InputFixture, BoundKeysAndButtonsReplaceTheGamesOwn) {
   EXPECT_TRUE(padHeld(PADB_BACK, 0, ACT_QUIT));
   EXPECT_TRUE(padHeld(PADB_DPAD_UP, 0, ACT_FORWARD));
   EXPECT_TRUE(padHeld(-1, PADA_LEFTY, ACT_BACKWARD));
-  Input_setBindings(Input_defaultBindings());
+  Input_setBindings(&liveInput, Input_defaultBindings());
   EXPECT_TRUE(keyHeld(SDL_SCANCODE_SPACE, ACT_FIRE));
-  EXPECT_EQ(Input_dikAt(SDL_SCANCODE_KP_8), 0);
+  EXPECT_EQ(Input_dikAt(&liveInput, SDL_SCANCODE_KP_8), 0);
+}
+
+// The input as a value of its own, without devices: what the events mean.
+namespace {
+InEvent keyAt(int position, bool down, bool repeat, int32_t symbol = 0) {
+  InEvent e{};
+  e.type = IN_KEY;
+  e.code = position;
+  e.down = down;
+  e.repeat = repeat;
+  e.symbol = symbol;
+  return e;
+}
+}  // namespace
+
+// A held key that the system repeats is one press: P held for two seconds pauses once (the
+// replays of the first formats were played with each repeat as a press, and still are).
+TEST(InputValue, ASystemRepeatOfAHeldKeyIsNoNewPress) {
+  for (const bool repeatsPress : {false, true}) {
+    InputMemory m;
+    m.keyboardDevice = m.mouseDevice = true;
+    m.repeatsPress = repeatsPress;
+    const int p = Input_positionOf(&m, DIK_P);
+    int presses = 0;
+    Input_handle(&m, keyAt(p, true, false, 'p'));
+    for (int pass = 0; pass < 40; pass++) {
+      if (pass > 0) Input_handle(&m, keyAt(p, true, true, 'p'));  // 25 repeats a second
+      ASSERT_EQ(Input_update(&m), 1);
+      presses += m.state.pause;
+      EXPECT_EQ(m.state.held[ACT_PAUSE], 1);
+    }
+    EXPECT_EQ(presses, repeatsPress ? 40 : 1) << repeatsPress;
+  }
+}
+
+// While a name is typed, a letter bound to quit or to a new game types and does nothing else;
+// outside the entry it is the action's key again, and a key that types nothing (F3) keeps
+// its action in the entry too.
+TEST(InputValue, WhileANameIsTypedABoundLetterTypesAndDoesNothingElse) {
+  InputMemory m;
+  m.keyboardDevice = m.mouseDevice = true;
+  InputBindings b = Input_defaultBindings();
+  b.keys[ACT_QUIT][0] = Input_positionOf(&m, DIK_Q);
+  b.keys[ACT_RESTART][0] = Input_positionOf(&m, DIK_R);
+  Input_setBindings(&m, b);
+  const struct {
+    uint8_t dik;
+    char symbol;
+    bool typing;
+    int quit, restart, endRound;
+  } cases[] = {
+      {DIK_Q, 'q', true, 0, 0, 0},  {DIK_R, 'r', true, 0, 0, 0},
+      {DIK_Q, 'q', false, 1, 0, 0}, {DIK_R, 'r', false, 0, 1, 0},
+      {DIK_F3, 0, true, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Input_clearAll(&m);
+    m.typing = c.typing;
+    const int position = Input_positionOf(&m, c.dik);
+    Input_handle(&m, keyAt(position, true, false, c.symbol));
+    ASSERT_EQ(Input_update(&m), 1);
+    EXPECT_EQ(m.state.quit, c.quit) << (int)c.dik << c.typing;
+    EXPECT_EQ(m.state.restart, c.restart) << (int)c.dik << c.typing;
+    EXPECT_EQ(m.state.endRound, c.endRound) << (int)c.dik << c.typing;
+    if (c.symbol) {
+      EXPECT_EQ(m.state.typedChar, c.symbol - 'a' + 'A');
+    }
+    Input_handle(&m, keyAt(position, false, false, c.symbol));
+  }
 }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "gfx/display.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/sys.h"
@@ -95,10 +98,10 @@ struct ScreenFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(xxxDDraw_init(16), 1);
-    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
   }
   void TearDown() override {
-    Input_release();
+    Input_release(&liveInput);
     Display_release();
     SDL_Quit();
   }
@@ -133,7 +136,7 @@ struct ScreenFixture : ::testing::Test {
     SDL_PushEvent(&e);
     e.type = SDL_KEYUP;
     SDL_PushEvent(&e);
-    Input_pump();
+    Input_pump(&liveInput);
   }
 };
 
@@ -211,7 +214,7 @@ TEST_F(ScreenFixture, AltEnterSwitchesToAWindowAndBackAndItsReturnIsNotAKey) {
   EXPECT_EQ(w, 800);  // the largest whole multiple that fits the dummy's 1024 x 768
   EXPECT_EQ(h, 600);
   EXPECT_TRUE(SDL_GetWindowFlags(Vid_window()) & SDL_WINDOW_RESIZABLE);
-  ASSERT_EQ(Input_update(), 1);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.start, 0);
   altEnter();
   EXPECT_TRUE(Vid_isFullscreen());
@@ -221,8 +224,8 @@ TEST_F(ScreenFixture, AltEnterSwitchesToAWindowAndBackAndItsReturnIsNotAKey) {
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = SDL_SCANCODE_RETURN;
   SDL_PushEvent(&e);
-  Input_pump();
-  ASSERT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  ASSERT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.start, 1);
 }
 

@@ -18,6 +18,9 @@
 #include <stb_image.h>
 
 #include "gfx/display.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "input/input.h"
 #include "platform/file.h"
 #include "platform/in.h"
@@ -190,12 +193,12 @@ struct ShotGameFixture : ShotFixture {
     ShotFixture::SetUp();
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(xxxDDraw_init(16), 1);
-    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
     setenv("XDG_PICTURES_DIR", root.c_str(), 1);
   }
   void TearDown() override {
     Shot_finish();
-    Input_release();
+    Input_release(&liveInput);
     Display_release();
     SDL_Quit();
     ShotFixture::TearDown();
@@ -208,7 +211,7 @@ struct ShotGameFixture : ShotFixture {
       e.key.keysym.scancode = SDL_SCANCODE_F12;
       ASSERT_EQ(SDL_PushEvent(&e), 1);
     }
-    Input_pump();
+    Input_pump(&liveInput);
   }
 };
 
@@ -222,9 +225,9 @@ TEST_F(ShotGameFixture, F12WritesThePictureOnScreenAtThePressAsAPngAndIsNoOtherK
   Surface_unlockPixels(backBuffer);
   Display_flip();
   const std::vector<uint8_t> seen = rendered(primarySurface);
-  Input_anyPress();
+  Input_anyPress(&liveInput);
   pressF12();
-  EXPECT_FALSE(Input_anyPress());  // no end picture or replay ends by it
+  EXPECT_FALSE(Input_anyPress(&liveInput));  // no end picture or replay ends by it
   // The next frame, drawn at once, is not what the file shows.
   Puffer_leeren(backBuffer, 0x42);
   Display_flip();
@@ -255,9 +258,9 @@ TEST_F(ShotGameFixture, F12WritesThePictureOnScreenAtThePressAsAPngAndIsNoOtherK
   e.type = IN_KEY;
   e.code = SDL_SCANCODE_F12;
   e.down = true;
-  Input_feed(e);
+  Input_feed(&liveInput, e);
   e.down = false;
-  Input_feed(e);
+  Input_feed(&liveInput, e);
   Shot_finish();
   EXPECT_EQ(files(root).size(), 1u);
 }

@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include "gfx/display.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "gfx/tests/surface_helpers.h"
 #include "input/input.h"
 #include "platform/in.h"
@@ -21,11 +24,11 @@ struct WindowFixture : ::testing::Test {
     Sys_setMessageHook(countMessage);
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
     ASSERT_EQ(xxxDDraw_init(16), 1);
-    ASSERT_EQ(xxxDInput_init(nullptr), 1);
+    ASSERT_EQ(xxxDInput_init(&liveInput, nullptr), 1);
     input = InputState{};
   }
   void TearDown() override {
-    Input_release();
+    Input_release(&liveInput);
     Display_release();
     SDL_Quit();
     Sys_setMessageHook(nullptr);
@@ -48,7 +51,7 @@ TEST_F(WindowFixture, AFlipAfterTheRenderDeviceWasResetRemakesItsTextureAndSucce
 
 TEST_F(WindowFixture, AtTheCornerOnlyTheLowerRightQuarterOfThePointerShows) {
   Puffer_leeren(backBuffer, 0x42);
-  ASSERT_EQ(MousePointer_draw(backBuffer), 1);  // the pointer starts at (0, 0)
+  ASSERT_EQ(MousePointer_draw(input, backBuffer), 1);  // the pointer starts at (0, 0)
   // The picture's centre pixel (10, 10) lands on the corner pixel; nothing wraps.
   EXPECT_EQ(pixelAt(backBuffer, 0, 0), 0x0000);
   EXPECT_EQ(pixelAt(backBuffer, 799, 599), 0x0042);
@@ -56,21 +59,21 @@ TEST_F(WindowFixture, AtTheCornerOnlyTheLowerRightQuarterOfThePointerShows) {
 }
 
 TEST_F(WindowFixture, NothingIsHeldWhileTheFocusIsAwayAndReadingGoesOnWhenItComesBack) {
-  Input_injectKey(DIK_UP, true);
-  Input_injectMouse(30, 40);
+  Input_injectKey(&liveInput, DIK_UP, true);
+  Input_injectMouse(&liveInput, 30, 40);
   pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  Input_pump();
-  Input_injectKey(DIK_LEFT, true);  // a key seen while away is not held
-  for (int i = 0; i < 3; i++) EXPECT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  Input_injectKey(&liveInput, DIK_LEFT, true);  // a key seen while away is not held
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.forward + input.turnLeft, 0);
   EXPECT_EQ(input.mouseX, 0);
   EXPECT_EQ(messages, 0);
 
   pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-  Input_pump();
-  Input_injectKey(DIK_UP, true);
-  Input_injectMouse(30, 40);
-  EXPECT_EQ(Input_update(), 1);
+  Input_pump(&liveInput);
+  Input_injectKey(&liveInput, DIK_UP, true);
+  Input_injectMouse(&liveInput, 30, 40);
+  EXPECT_EQ(Input_update(&liveInput), 1);
   EXPECT_EQ(input.forward, 1);
   EXPECT_EQ(input.mouseX, 30);
   EXPECT_EQ(input.mouseY, 40);

@@ -9,6 +9,9 @@
 #include <SDL.h>
 
 #include "input/input.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 #include "platform/in.h"
 #include "platform/snd.h"
 #include "sound/mixer.h"
@@ -298,7 +301,7 @@ void deviceEvent(Uint32 type, uint32_t which) {
   e.adevice.type = type;
   e.adevice.which = which;
   ASSERT_EQ(SDL_PushEvent(&e), 1);
-  Input_pump();
+  Input_pump(&liveInput);
 }
 
 // The device goes away mid-game (SDL reports it removed): the game goes on silently with

@@ -26,7 +26,7 @@ static double nowSeconds;
 
 // Every effect call of the game passes here: noted, and passed on to the sound layer
 // when this part of the mix wants it.
-static void forward(SoundBuffer sound, int loop, int32_t pan, int32_t volume, int on) {
+static void forwardOne(SoundBuffer sound, int loop, int32_t pan, int32_t volume, int on) {
   if (!loop && sound == soundShot) current->shots.push_back(nowSeconds);
   if (!loop && sound == soundExplosion) current->explosions.push_back(nowSeconds);
   const bool wanted = part == Part::All || part == Part::Effects ||
@@ -36,6 +36,13 @@ static void forward(SoundBuffer sound, int loop, int32_t pan, int32_t volume, in
   else Sound_play(sound, pan, volume);
 }
 
+static void forward(const SfxCalls& calls) {
+  for (int i = 0; i < calls.count; i++) {
+    const SfxCall& c = calls.calls[i];
+    forwardOne(Game_soundOf(c.sound), c.loop, c.pan, c.volume, c.on);
+  }
+}
+
 bool mixGame(const std::vector<PassInput>& passes, Part which, Mixdown* out) {
   *out = Mixdown{};
   if (!start()) return false;
@@ -43,7 +50,7 @@ bool mixGame(const std::vector<PassInput>& passes, Part which, Mixdown* out) {
   current = out;
   Snd_setManualMix(true);
   Mixer_stats(true);
-  Sfx_setHook(forward);
+  Game_setSoundHook(forward);
   // The music is started by the main loop itself; without its handle it stays silent.
   SoundBuffer music = soundMusic;
   if (which == Part::ShotsAndExplosions || which == Part::Effects) soundMusic = nullptr;
@@ -72,7 +79,7 @@ bool mixGame(const std::vector<PassInput>& passes, Part which, Mixdown* out) {
   out->lowestGain = stats.minGain;
   out->framesLimited = stats.framesLimited;
   soundMusic = music;
-  Sfx_setHook(nullptr);
+  Game_setSoundHook(nullptr);
   Snd_setManualMix(false);
   stop();
   return ended;

@@ -1,5 +1,8 @@
 // replay.cpp -- the bot, the recorder and the player of whole games
 #include "replay.h"
+#include "app/game.h"
+#include "game/clock.h"
+#include "input/devices.h"
 
 #include <SDL.h>
 
@@ -11,11 +14,7 @@
 
 #include "app/game.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/explosion.h"
-#include "game/hemp.h"
-#include "game/shells.h"
-#include "game/tank.h"
+#include "game/world.h"
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/sys.h"
@@ -54,11 +53,11 @@ void stop() {
 }
 
 void step(const PassInput& in) {
-  Input_clearAll();
-  for (uint8_t k : in.keys) Input_injectKey(k, true);
-  Input_injectButton(0, in.buttons & 1);
-  Input_injectButton(1, (in.buttons & 2) != 0);
-  Input_injectMouse(in.dx, in.dy);
+  Input_clearAll(&liveInput);
+  for (uint8_t k : in.keys) Input_injectKey(&liveInput, k, true);
+  Input_injectButton(&liveInput, 0, in.buttons & 1);
+  Input_injectButton(&liveInput, 1, (in.buttons & 2) != 0);
+  Input_injectMouse(&liveInput, in.dx, in.dy);
   Game_handleMessages();
   const bool playing = gameState == Playing;
   Game_pass();
@@ -71,7 +70,7 @@ static void pushKey(uint8_t dik, bool down) {
   if (keyOf) dik = keyOf(dik);
   InEvent e{};
   e.type = IN_KEY;
-  e.code = Input_positionOf(dik);
+  e.code = Input_positionOf(&liveInput, dik);
   e.down = down;
   if (e.code >= 4 && e.code <= 29) e.symbol = 'a' + (e.code - 4);  // a US layout's letters
   In_push(e);
@@ -111,7 +110,7 @@ void stepThroughDevices(const PassInput& in) {
 void playThroughDevices(const Plan& plan) {
   std::vector<uint8_t> script;
   for (char c : plan.name) {
-    script.push_back(c == ' ' ? (uint8_t)DIK_SPACE : Input_dikAt(4 + (c - 'A')));
+    script.push_back(c == ' ' ? (uint8_t)DIK_SPACE : Input_dikAt(&liveInput, 4 + (c - 'A')));
     script.push_back(0);
   }
   script.push_back(DIK_RETURN);
@@ -159,13 +158,13 @@ static void foldVehicle(const Vehicle& v) {
 }
 
 void traceFrame() {
-  for (const Vehicle& car : cars) foldVehicle(car);
-  foldVehicle(tank);
-  fold(turret.direction);
-  fold(turretTarget);
-  fold(hempFlattened);
-  fold(explosion.x), fold(explosion.y), fold(explosion.direction);
-  for (ShellNode* n = shells; n; n = n->next)
+  for (const Vehicle& car : liveWorld.cars) foldVehicle(car);
+  foldVehicle(liveWorld.tank);
+  fold(liveWorld.turret.direction);
+  fold(liveWorld.turretTarget);
+  fold(liveWorld.hempFlattened);
+  fold(liveWorld.explosion.x), fold(liveWorld.explosion.y), fold(liveWorld.explosion.direction);
+  for (ShellNode* n = liveWorld.shells; n; n = n->next)
     if (n->shell) fold(n->shell->x), fold(n->shell->y);
   fold(input.mouseX), fold(input.mouseY);
 }
@@ -199,29 +198,29 @@ PassInput botInput() {
     return in;
   }
   // The nearest driving car.
-  const int cx = tank.x + 90, cy = tank.y + 70;
+  const int cx = liveWorld.tank.x + 90, cy = liveWorld.tank.y + 70;
   int best = -1;
   double bestD = 1e18;
   for (int i = 0; i < CAR_COUNT; i++) {
-    if (cars[i].state != Driving) continue;
-    const double ddx = cars[i].x + 45 - cx, ddy = cars[i].y + 30 - cy;
+    if (liveWorld.cars[i].state != Driving) continue;
+    const double ddx = liveWorld.cars[i].x + 45 - cx, ddy = liveWorld.cars[i].y + 30 - cy;
     const double d = ddx * ddx + ddy * ddy;
     if (d < bestD) bestD = d, best = i;
   }
   if (best < 0) return in;
-  const int tx = cars[best].x + 45 + cars[best].dx * 2, ty = cars[best].y + 30 + cars[best].dy * 2;
+  const int tx = liveWorld.cars[best].x + 45 + liveWorld.cars[best].dx * 2, ty = liveWorld.cars[best].y + 30 + liveWorld.cars[best].dy * 2;
   // First roll over the middle of the hemp field, then hunt.
-  const bool toHemp = !hempFlattened;
+  const bool toHemp = !liveWorld.hempFlattened;
   const int gx = toHemp ? 400 : tx, gy = toHemp ? 300 : ty;
   int mx = tx < 0 ? 0 : tx > 799 ? 799 : tx;
   int my = ty < 0 ? 0 : ty > 599 ? 599 : ty;
   in.dx = mx - input.mouseX;
   in.dy = my - input.mouseY;
   in.buttons = 2;  // aim
-  if (turret.direction == turretTarget) in.buttons |= 1;
+  if (liveWorld.turret.direction == liveWorld.turretTarget) in.buttons |= 1;
   // Drive at it, turning the hull the shorter way.
   const int want = headingTo(gx - cx, gy - cy);
-  const int diff = (want - tank.turn + 16) % 16;
+  const int diff = (want - liveWorld.tank.turn + 16) % 16;
   if (diff != 0) in.keys.push_back(diff < 8 ? DIK_RIGHT : DIK_LEFT);
   if (diff <= 2 || diff >= 14) in.keys.push_back(DIK_UP);
   return in;
@@ -237,22 +236,22 @@ std::string summary() {
   }
   s << "entry " << entryRow << " " << entryCursor << "\n";
   for (int i = 0; i < CAR_COUNT; i++) {
-    const Vehicle& c = cars[i];
+    const Vehicle& c = liveWorld.cars[i];
     s << "car " << i << " state " << c.state << " at " << c.x << "," << c.y << " dir " << c.direction
       << " mode " << c.mode << " turn " << c.turn << " ticks " << c.modeTicks << "\n";
   }
-  s << "tank at " << tank.x << "," << tank.y << " dir " << tank.direction << " turn " << tank.turn
-    << " turret " << turret.direction << " target " << (int)turretTarget << "\n";
+  s << "tank at " << liveWorld.tank.x << "," << liveWorld.tank.y << " dir " << liveWorld.tank.direction << " turn " << liveWorld.tank.turn
+    << " turret " << liveWorld.turret.direction << " target " << (int)liveWorld.turretTarget << "\n";
   int count = 0;
-  for (ShellNode* n = shells; n; n = n->next)
+  for (ShellNode* n = liveWorld.shells; n; n = n->next)
     if (n->shell) {
       s << "shell at " << n->shell->x << "," << n->shell->y << " step " << n->shell->dx << ","
         << n->shell->dy << "\n";
       count++;
     }
   s << "shells " << count << "\n";
-  s << "hemp " << hempFlattened << "\n";
-  s << "explosion at " << explosion.x << "," << explosion.y << " frame " << explosion.direction << "\n";
+  s << "hemp " << liveWorld.hempFlattened << "\n";
+  s << "explosion at " << liveWorld.explosion.x << "," << liveWorld.explosion.y << " frame " << liveWorld.explosion.direction << "\n";
   char hash[32];
   std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)traceHash);
   s << "trace " << hash << "\n";

@@ -27,8 +27,7 @@
 
 #include "app/game.h"
 #include "besttimes/toptimelist.h"
-#include "game/cars.h"
-#include "game/explosion.h"
+#include "game/world.h"
 #include "gfx/display.h"
 #include "input/input.h"
 #include "mixdown.h"
@@ -43,9 +42,9 @@ static int takeShots(const std::vector<replay::PassInput>& passes, const std::st
     if (quitRequested) break;
     replay::step(in);
     bool flat = false;
-    for (const Vehicle& car : cars) flat = flat || car.state == Flattened;
-    if (!battle && gameState == Playing && flat && explosion.direction >= 3 &&
-        explosion.direction <= 6) {
+    for (const Vehicle& car : liveWorld.cars) flat = flat || car.state == Flattened;
+    if (!battle && gameState == Playing && flat && liveWorld.explosion.direction >= 3 &&
+        liveWorld.explosion.direction <= 6) {
       battle = true;
       rc |= Surface_saveBmp(primarySurface, (out + "/battle.bmp").c_str()) == 0 ? 0 : 1;
     }
