@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,7 +25,6 @@
 #include "input/input.h"
 #include "platform/file.h"
 #include "platform/net.h"
-#include "platform/sys.h"
 #include "replays/replay_file.h"
 #include "replays/replay_store.h"
 
@@ -36,6 +36,12 @@ enum : uint32_t {
   RELIST_MS = 60000, VIEW_FRESH_MS = 10000, RANK_GIVE_UP_MS = 120000,
 };
 static const char* const kOutbox = "outbox";
+
+// The network's waits run on the real clock, whatever clock the game's passes are given.
+static uint32_t netNow() {
+  using namespace std::chrono;
+  return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 static const char* const kKeyFile = "board.key";
 static const char* const kSentFile = "board.sent";
 
@@ -233,7 +239,7 @@ static std::string runId(const NetAnswer& a) {
 static void listOutbox() {
   queue.clear();
   listed = true;
-  listedAt = Sys_ticks();
+  listedAt = netNow();
   if (!haveFolder()) return;
   File_list((folder + "/" + kOutbox).c_str(),
             [](const char* name, void*) {
@@ -281,20 +287,20 @@ static void renameEntry(const OutboxEntry& from, const OutboxEntry& to) {
 static void startRank(const std::string& id) {
   rankRun = id;
   rankId = 0;
-  rankSince = rankAt = Sys_ticks();
+  rankSince = rankAt = netNow();
   rankWait = 500;
 }
 
 static void sendNext() {
   const int64_t now = (int64_t)std::time(nullptr);
-  if (!listed || (uint32_t)(Sys_ticks() - listedAt) > RELIST_MS) listOutbox();
+  if (!listed || (uint32_t)(netNow() - listedAt) > RELIST_MS) listOutbox();
   auto due = queue.end();
   for (auto it = queue.begin(); it != queue.end(); ++it)
     if (it->nextTry <= now && (due == queue.end() || it->nextTry < due->nextTry)) due = it;
   if (due == queue.end()) return;
-  if ((int32_t)(keyRetryAt - Sys_ticks()) > 0) return;
+  if ((int32_t)(keyRetryAt - netNow()) > 0) return;
   if (!loadKey(true)) {
-    keyRetryAt = Sys_ticks() + RELIST_MS;
+    keyRetryAt = netNow() + RELIST_MS;
     return;
   }
   std::string bytes;
@@ -372,16 +378,16 @@ static void pollRank() {
       rankRun.clear();
       return;
     }
-    if ((uint32_t)(Sys_ticks() - rankSince) > RANK_GIVE_UP_MS) {
+    if ((uint32_t)(netNow() - rankSince) > RANK_GIVE_UP_MS) {
       note = "WORLD: SENT, NOT VERIFIED YET";
       rankRun.clear();
       return;
     }
-    rankAt = Sys_ticks() + rankWait;
+    rankAt = netNow() + rankWait;
     rankWait = std::min<uint32_t>(rankWait * 2, 8000);
     return;
   }
-  if ((int32_t)(Sys_ticks() - rankAt) < 0) return;
+  if ((int32_t)(netNow() - rankAt) < 0) return;
   NetRequest r;
   r.url = api("/api/v1/runs/" + rankRun);
   r.timeoutMs = READ_TIMEOUT_MS;
@@ -438,7 +444,7 @@ static void pollView() {
   viewId = 0;
   viewWhy = takeBoard(a);
   viewState = viewWhy.empty() ? VIEW_SHOWN : VIEW_FAILED;
-  viewAt = Sys_ticks();
+  viewAt = netNow();
   const std::time_t now = std::time(nullptr);
   char hhmm[16] = "";
   if (const std::tm* t = std::localtime(&now)) std::strftime(hhmm, sizeof hhmm, "%H:%M", t);
@@ -458,7 +464,7 @@ void Board_tableInput() {
     viewWhy = "no board is set (board = URL in the settings)";
     return;
   }
-  if (viewId || (viewState == VIEW_SHOWN && (uint32_t)(Sys_ticks() - viewAt) < VIEW_FRESH_MS)) return;
+  if (viewId || (viewState == VIEW_SHOWN && (uint32_t)(netNow() - viewAt) < VIEW_FRESH_MS)) return;
   viewId = startBoard();
   viewState = viewId ? VIEW_LOADING : VIEW_FAILED;
 }
@@ -543,6 +549,8 @@ static void drawWorld(Surface* target) {
   }
   if (own && !ownShown) drawRow(*own, 448, true, target);
 }
+
+const std::string& Board_note() { return note; }
 
 void Board_drawTable(Surface* target) {
   if (entryOpen()) {

@@ -21,6 +21,8 @@ void Board_entryClosed(int row);
 // between the local table and the world's; drawing comes before the picture is shown.
 void Board_tableInput();
 void Board_drawTable(Surface* target);
+// The line under the local table about the last run sent ("WORLD RANK 17"; "" none).
+const std::string& Board_note();
 
 // The command line (exit codes): sends a replay file and prints the answer; prints the
 // world's top ten and the player's own row; deletes the player's runs and then the key.

@@ -32,6 +32,8 @@ struct FakeServer {
   std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
   int holdMs = 3000;
   std::vector<Seen> seen;
+  // Whole answers by the start of the request line ("GET /api/v1/runs/"), before `mode`.
+  std::vector<std::pair<std::string, std::string>> routes;
 
   FakeServer() {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -57,6 +59,11 @@ struct FakeServer {
     mode = ANSWER;
     answer = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
              "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+  }
+  void route(const std::string& start, int status, const std::string& body) {
+    std::lock_guard<std::mutex> hold(lock);
+    routes.emplace_back(start, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   }
   void behave(Mode m) {
     std::lock_guard<std::mutex> hold(lock);
@@ -105,6 +112,11 @@ struct FakeServer {
         seen.push_back(s);
         m = mode;
         out = answer;
+        for (const auto& r : routes)
+          if (s.head.compare(0, r.first.size(), r.first) == 0) {
+            m = ANSWER;
+            out = r.second;
+          }
       }
       for (int waited = 0; m == SLOW && !stop && waited < holdMs; waited += 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -342,6 +342,8 @@ TEST_F(BoardOutbox, ARunWhoseTimeHasNotComeWaitsAndNothingGoesWithoutABoardOrWit
 TEST_F(BoardOutbox, ABotsFinishedGameGoesFromItsClosedNameEntryToTheBoard) {
   FakeServer server;
   server.reply(202, "{\"id\": \"00000000000000000000b0b0\", \"status\": \"pending\"}");
+  server.route("GET /api/v1/runs/00000000000000000000b0b0 ", 200,
+               "{\"id\": \"00000000000000000000b0b0\", \"status\": \"verified\", \"rank\": 17}");
   const fs::path game = fs::path(home) / "game";
   fs::create_directories(game);
   ASSERT_EQ(chdir(game.c_str()), 0);
@@ -370,4 +372,10 @@ TEST_F(BoardOutbox, ABotsFinishedGameGoesFromItsClosedNameEntryToTheBoard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(files().empty());
+  // The board's verdict comes back under the table.
+  for (int i = 0; i < 300 && Board_note() != "WORLD RANK 17"; i++) {
+    Board_pass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(Board_note(), "WORLD RANK 17");
 }
