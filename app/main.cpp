@@ -18,19 +18,22 @@
 #include "platform/vid.h"
 #include "settings/settings.h"
 
-// The player's settings file, where there is one; each line it cannot take is told on
-// standard error, and its setting keeps its default. The game never writes the file.
+// The player's settings file, where there is one; each line it cannot take is told (the first
+// 20, then how many more), and its setting keeps its default. The game never writes the file.
 static Settings loadSettings() {
   std::string text, path, why;
   const ConfigRead read = Config_readSettings(&text, &path, &why);
   if (read == CONFIG_UNREADABLE)
-    std::fprintf(stderr, "Walzenritt: cannot read the settings file %s (%s); the defaults are used.\n",
-                 path.c_str(), why.c_str());
+    Config_tellSettings("Walzenritt: cannot read the settings file " + path + " (" + why +
+                        "); the defaults are used.\n");
+  if (read == CONFIG_NONE) Config_tellSettings("");
   if (read != CONFIG_READ) return Settings();
   std::vector<std::string> messages;
   const Settings settings = Settings_parse(text, &messages);
-  for (const std::string& m : messages)
-    std::fprintf(stderr, "Walzenritt: settings file %s, %s.\n", path.c_str(), m.c_str());
+  std::string told;
+  for (const std::string& m : Settings_shownMessages(messages))
+    told += "Walzenritt: settings file " + path + ", " + m + ".\n";
+  Config_tellSettings(told);
   Game_applySettings(settings);
   return settings;
 }
@@ -82,6 +85,22 @@ static void usage(std::FILE* to) {
       to);
 }
 
+// The row of --export-replay: 1 to 5 written as a number, else 0.
+static int rowNumber(const char* text) {
+  if (!text[0] || std::strlen(text) > 2) return 0;
+  for (const char* c = text; *c; c++)
+    if (*c < '0' || *c > '9') return 0;
+  const int row = std::atoi(text);
+  return row >= 1 && row <= 5 ? row : 0;
+}
+
+// An option given without the values it needs.
+static int missing(const char* option, const char* needs) {
+  std::fprintf(stderr, "walzenritt: %s needs %s\n", option, needs);
+  usage(stderr);
+  return 2;
+}
+
 int main(int argc, char** argv) {
   bool dataDir = false;
   const char* play = nullptr;
@@ -91,16 +110,18 @@ int main(int argc, char** argv) {
   const char* submit = nullptr;        // world board: --submit FILE
   const char* boardCommand = nullptr;  // world board: --board, --board-forget
   for (int i = 1; i < argc; ++i) {
+    const bool playing = std::strcmp(argv[i], "--play") == 0;
     if (std::strcmp(argv[i], "--use-data-dir") == 0) {
       dataDir = true;
-    } else if (std::strcmp(argv[i], "--play") == 0 && i + 1 < argc) {
-      play = argv[++i];
-    } else if (std::strcmp(argv[i], "--verify") == 0 && i + 1 < argc) {
-      verify = argv[++i];
-    } else if (std::strcmp(argv[i], "--export-replay") == 0 && i + 2 < argc) {
+    } else if (playing || std::strcmp(argv[i], "--verify") == 0) {
+      if (i + 1 >= argc || !argv[i + 1][0]) return missing(argv[i], "a replay FILE");
+      (playing ? play : verify) = argv[++i];
+    } else if (std::strcmp(argv[i], "--export-replay") == 0) {
+      if (i + 2 >= argc) return missing(argv[i], "a row N (1 to 5) and a folder DIR");
       exportRow = argv[++i];
       exportTo = argv[++i];
-    } else if (std::strcmp(argv[i], "--submit") == 0 && i + 1 < argc) {  // world board
+    } else if (std::strcmp(argv[i], "--submit") == 0) {  // world board
+      if (i + 1 >= argc || !argv[i + 1][0]) return missing(argv[i], "a replay FILE");
       submit = argv[++i];
     } else if (std::strcmp(argv[i], "--board") == 0 || std::strcmp(argv[i], "--board-forget") == 0) {
       boardCommand = argv[i];
@@ -130,6 +151,17 @@ int main(int argc, char** argv) {
   }
   if (play) return playFile(play);
   if (verify) return Replays_verifyFile(verify);
+  // Nothing is written before both values of --export-replay are known to be good.
+  const int row = exportRow ? rowNumber(exportRow) : 0;
+  if (exportRow && !row) {
+    std::fprintf(stderr, "walzenritt: --export-replay: \"%s\" is no row of the best times (1 to 5)\n",
+                 Settings_printable(exportRow).c_str());
+    return 2;
+  }
+  if (exportTo && !exportTo[0]) {
+    std::fprintf(stderr, "walzenritt: --export-replay: the folder DIR is empty; name one (\".\" is this one)\n");
+    return 2;
+  }
   std::string exportFolder;
   if (exportTo) {
     std::error_code error;
@@ -145,15 +177,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (exportRow) {
-    char* end = nullptr;
-    const long row = std::strtol(exportRow, &end, 10);
-    if (!*exportRow || *end) {
-      std::fprintf(stderr, "walzenritt: '%s' is no row number (1 to 5)\n", exportRow);
-      return 2;
-    }
-    return Replays_export((int)row, exportFolder.c_str());
-  }
+  if (exportRow) return Replays_export(row, exportFolder.c_str());
   // One game on a desktop; in a browser page, a game each time the player asks for one.
   int result = 0;
   while (Session_awaitPlayer()) result = WinMain(nullptr, nullptr, nullptr, 0);

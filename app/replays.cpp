@@ -58,6 +58,8 @@ static TapeStart startNow() {
 bool Replays_away(bool live) { return Recorder_away(&recorder, live); }
 
 void Replays_afterPass(int32_t before) {
+  // A game ended: the table as stored now (another game may have saved meanwhile), its row put in.
+  if (before == Playing && gameState != Playing) TopTimeList_refresh();
   if (Recorder_on(&recorder)) {
     Recorder_passDone(&recorder, liveWorld);
     if (gameState == Playing) return;
@@ -205,7 +207,7 @@ bool Replays_watching() { return watching; }
 void Replays_drawLabel(Surface* target) {
   if (!watching) return;
   char text[REPLAY_NAME + 16];
-  std::snprintf(text, sizeof text, "REPLAY  %s", watchedName);
+  std::snprintf(text, sizeof text, "WIEDERHOLUNG  %s", watchedName);
   smallText(text, 8, 8, target);
 }
 
@@ -217,7 +219,7 @@ static bool entryOpen() {
 void Replays_drawTable(Surface* target) {
   if (entryOpen()) return;
   if (chooserRow >= 0) Text_bitmap(">", 4, 200 + 46 * chooserRow, 1, target);
-  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) smallText("NO REPLAY OF THIS ROW", 30, 470, target);
+  if ((int32_t)(noReplayUntil - Sys_ticks()) > 0) smallText("KEINE AUFZEICHNUNG ZU DIESEM PLATZ", 30, 470, target);
 }
 
 static void watchRow(int row) {
@@ -266,6 +268,7 @@ void Replays_save() { ReplayStore_save(&pending); }
 void Replays_forget() {
   Recorder_drop(&recorder);
   pending.clear();
+  ReplayStore_forget();
 }
 
 // ---------------------------------------------------------------- the command line
@@ -297,6 +300,7 @@ static const volatile int* Replays_stopFlag() {
 }
 
 int Replays_verifyFile(const char* path) {
+  const volatile int* stop = Replays_stopFlag();
   std::vector<uint8_t> bytes;
   std::string why;
   if (!Verify_readFile(path, &bytes, &why)) {
@@ -308,9 +312,9 @@ int Replays_verifyFile(const char* path) {
     std::fprintf(stderr, "walzenritt: %s %s\n", path, v.reason.c_str() + 9);
     return 1;
   }
-  Verify_bytes(bytes.data(), bytes.size(), &v, Replays_stopFlag());
+  Verify_bytes(bytes.data(), bytes.size(), &v, stop);
   std::printf("replay:        %s\nname:          %s\nrecorded by:   %s\n", path,
-              Verify_printable(v.header.name, REPLAY_NAME, false).c_str(),
+              Verify_printable(v.header.name, REPLAY_NAME, true).c_str(),
               Verify_printable(v.header.identity, sizeof v.header.identity, false).c_str());
   if (v.reached >= 0)
     std::printf("time reached:  %d.%02d s\n", v.reached / 100, v.reached % 100);

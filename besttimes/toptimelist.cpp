@@ -1,4 +1,7 @@
 // toptimelist.cpp -- the five best times, their bytes in the file and entering a finished game
+//
+// The table's own rules only: where a time goes and what its bytes are. Reading and saving the
+// file (toptimelist_file.cpp) builds on these; nothing here touches a file.
 #include "besttimes/toptimelist.h"
 
 #include <cstdio>
@@ -15,20 +18,6 @@ int32_t entryCursor = 0;
 uint8_t topTimeNew[TOPTIME_ROWS] = {};
 
 enum { NAMES_AT = 0, TIMES_AT = 100, CHECKS_AT = 120 };
-
-void TopTimeList_reset() {
-  std::memset(topTimeList.names, 0, sizeof topTimeList.names);
-  for (int i = 0; i < TOPTIME_ROWS; ++i) {
-    topTimeList.times[i] = TOPTIME_EMPTY;
-    topTimeList.checks[i] = 0;
-    topTimeNew[i] = 0;
-  }
-  entryRow = 0;
-  entryCursor = 0;
-  lastTypeTime = 0.0;
-  blinkStart = 0.0;
-  TopTimeFile_reset();
-}
 
 // Replaces byte `index` (0 = lowest) of a little-endian 32-bit word.
 static uint32_t withByte(uint32_t word, int index, uint8_t value) {

@@ -54,6 +54,15 @@ void TopTimeList_reset();
 // nothing was entered. Afterwards the table is what the file holds. May be called any number
 // of times; a save that does not happen is told with Sys_message.
 int TopTimeList_save();
+// Rows entered (or a name typed) since the last save or load: something a save would write.
+bool TopTimeList_unsaved();
+// The table the file holds now, read under its lock (another game's save is never seen
+// halfway). False when there is no file or it cannot be read: nothing is known.
+bool TopTimeList_stored(TopTimeList* table);
+// The table as the file holds it now, with this game's unsaved rows put in by the rule of a
+// finished game (the open name entry follows its row): a game shows what another game saved
+// meanwhile. Writes nothing; nothing changes when the file is as this game last saw it.
+void TopTimeList_refresh();
 // Where the table lives: "toptimelist.ttt" in the working directory unless a tool (the
 // fuzzer) names another path; null goes back to that.
 void TopTimeList_setFile(const char* path);

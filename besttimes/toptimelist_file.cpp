@@ -53,6 +53,20 @@ void TopTimeFile_reset() {
   placeTold = false;
 }
 
+void TopTimeList_reset() {
+  std::memset(topTimeList.names, 0, sizeof topTimeList.names);
+  for (int i = 0; i < TOPTIME_ROWS; ++i) {
+    topTimeList.times[i] = TOPTIME_EMPTY;
+    topTimeList.checks[i] = 0;
+    topTimeNew[i] = 0;
+  }
+  entryRow = 0;
+  entryCursor = 0;
+  lastTypeTime = 0.0;
+  blinkStart = 0.0;
+  TopTimeFile_reset();
+}
+
 // "Best times not saved: /where/toptimelist.ttt <why>" on standard error and in a box.
 static void tellNotSaved(const char* why) {
   std::error_code error;
@@ -134,17 +148,29 @@ static bool somethingNew() {
          std::memcmp(topTimeList.times, knownTable.times, sizeof knownTable.times) != 0;
 }
 
+bool TopTimeList_unsaved() { return somethingNew(); }
+
+// What merging the game's table into the file's gives.
+struct Merged {
+  TopTimeList table;
+  int32_t entry;                 // the open name entry's row; TOPTIME_NO_ENTRY when it fell off
+  uint8_t fresh[TOPTIME_ROWS];   // where this game's new rows went
+};
+
 // The table to save when the file now holds `size` bytes `current`: this game's table when
 // nobody else wrote the file since, else the file's table with this game's new rows put in by
 // the rule of a finished game (from the best down, so that ties keep the order they had). The
-// open name entry follows its row (`*entry`; TOPTIME_NO_ENTRY when the row fell off).
-static void merge(const uint8_t* current, size_t size, TopTimeList* merged, int32_t* entry) {
-  *entry = entryRow;
+// open name entry and the marks of the new rows follow their rows.
+static void merge(const uint8_t* current, size_t size, Merged* out) {
+  TopTimeList* merged = &out->table;
+  out->entry = entryRow;
+  std::memcpy(out->fresh, topTimeNew, sizeof out->fresh);
   if (size == knownSize && std::memcmp(current, knownBytes, size) == 0) {
     *merged = topTimeList;
   } else {
     startTable(merged);
     TopTimeList_decode(merged, current, size);
+    std::memset(out->fresh, 0, sizeof out->fresh);
     const bool following = entryRow >= 0 && entryRow < TOPTIME_ROWS && topTimeNew[entryRow];
     int32_t at = TOPTIME_NO_ENTRY;  // where the entry's row is in `merged`
     for (int i = 0; i < TOPTIME_ROWS; ++i) {
@@ -152,25 +178,76 @@ static void merge(const uint8_t* current, size_t size, TopTimeList* merged, int3
       const int r = TopTimeList_place(merged, topTimeList.times[i]);
       if (r == TOPTIME_ROWS) continue;
       TopTimeList_putRow(merged, r, topTimeList.times[i], topTimeList.names[i]);
+      for (int j = TOPTIME_ROWS - 2; j >= r; --j) out->fresh[j + 1] = out->fresh[j];
+      out->fresh[r] = 1;
       if (at != TOPTIME_NO_ENTRY && at >= r) at = at + 1 < TOPTIME_ROWS ? at + 1 : TOPTIME_NO_ENTRY;
       if (following && i == entryRow) at = r;
     }
-    if (following) *entry = at;
+    if (following) out->entry = at;
   }
   for (int i = 0; i < TOPTIME_ROWS; ++i) merged->checks[i] = TOPTIME_CHECK_KEY - (uint32_t)merged->times[i];
 }
 
-// The file holds `bytes` (its first `size`) and the table `merged` is what they say.
-static void adopt(const TopTimeList& merged, int32_t entry, const uint8_t* bytes, size_t size) {
-  topTimeList = merged;
-  knownTable = merged;
+// The game's table becomes `m`; the open entry follows its row.
+static void takeMerged(const Merged& m) {
+  topTimeList = m.table;
+  std::memcpy(topTimeNew, m.fresh, sizeof topTimeNew);
+  if (m.entry != entryRow) {
+    entryRow = m.entry;
+    if (m.entry == TOPTIME_NO_ENTRY) entryCursor = TOPTIME_NO_ENTRY;
+  }
+}
+
+// The file holds `bytes` (its first `size`) and the table `m` is what they say: all saved.
+static void adopt(const Merged& m, const uint8_t* bytes, size_t size) {
+  takeMerged(m);
+  knownTable = m.table;
   std::memcpy(knownBytes, bytes, size);
   knownSize = size;
   std::memset(topTimeNew, 0, sizeof topTimeNew);
-  if (entry != entryRow) {
-    entryRow = entry;
-    if (entry == TOPTIME_NO_ENTRY) entryCursor = TOPTIME_NO_ENTRY;
-  }
+}
+
+// Reads the file's first bytes as they are now, under its lock so that no save is halfway:
+// 0, FILE_ERROR_MISSING when there is no file (size 0), else an error. Never blocks on a FIFO.
+static int readNow(uint8_t bytes[TOPTIME_FILE_BYTES], size_t* size) {
+  *size = 0;
+  if (unreadableWhy[0] != '\0') return FILE_ERROR_EXISTS;
+  FileHandle* file = nullptr;
+  int error = File_open(fileName, 0, 1, &file);
+  if (error != 0) return error;
+  FileInfo info;
+  if ((error = File_info(file, &info)) == 0 && info.kind != FILE_KIND_REGULAR) error = FILE_ERROR_EXISTS;
+  if (error == 0) error = File_lock(file, LOCK_WAIT_MS);
+  if (error == 0) error = File_read(file, 0, bytes, TOPTIME_FILE_BYTES, size);
+  File_close(file);
+  return error;
+}
+
+bool TopTimeList_stored(TopTimeList* table) {
+  uint8_t bytes[TOPTIME_FILE_BYTES];
+  size_t size = 0;
+  if (readNow(bytes, &size) != 0) return false;
+  startTable(table);
+  TopTimeList_decode(table, bytes, size);
+  return true;
+}
+
+void TopTimeList_refresh() {
+  if (unreadableWhy[0] != '\0' || File_beginStore() != 0) return;
+  uint8_t bytes[TOPTIME_FILE_BYTES];
+  size_t size = 0;
+  const int error = readNow(bytes, &size);
+  File_endStore(0);
+  if (error != 0 && error != FILE_ERROR_MISSING) return;
+  if (size == knownSize && std::memcmp(bytes, knownBytes, size) == 0) return;  // as it was
+  Merged m;
+  merge(bytes, size, &m);
+  takeMerged(m);
+  // What the file holds is known now; this game's new rows are still to be saved.
+  startTable(&knownTable);
+  TopTimeList_decode(&knownTable, bytes, size);
+  std::memcpy(knownBytes, bytes, size);
+  knownSize = size;
 }
 
 // Saves into the existing regular file (or the file a link leads to). Returns 1 when saved,
@@ -206,14 +283,13 @@ static int saveInPlace(bool isLink) {
     tellError("read", error);
     return 0;
   }
-  TopTimeList merged;
-  int32_t entry = 0;
-  merge(current, size, &merged, &entry);
+  Merged merged;
+  merge(current, size, &merged);
   uint8_t bytes[TOPTIME_FILE_BYTES];
-  TopTimeList_encode(&merged, bytes);
+  TopTimeList_encode(&merged.table, bytes);
   if (size == TOPTIME_FILE_BYTES && std::memcmp(bytes, current, size) == 0) {
     File_close(file);  // the file holds this table already
-    adopt(merged, entry, current, size);
+    adopt(merged, current, size);
     return 1;
   }
   // Room first: if the disk is full, nothing has been written yet.
@@ -235,28 +311,54 @@ static int saveInPlace(bool isLink) {
     return 0;
   }
   File_close(file);  // the table is on disk: what closing says changes nothing
-  adopt(merged, entry, bytes, sizeof bytes);
-  File_afterSave();
+  adopt(merged, bytes, sizeof bytes);
   return 1;
 }
 
 // A new file, made whole. Returns as saveInPlace (-1: a file appeared meanwhile).
 static int saveNew() {
-  TopTimeList merged;
-  int32_t entry = 0;
+  Merged merged;
   const uint8_t none[1] = {};
-  merge(none, 0, &merged, &entry);
+  merge(none, 0, &merged);
   uint8_t bytes[TOPTIME_FILE_BYTES];
-  TopTimeList_encode(&merged, bytes);
+  TopTimeList_encode(&merged.table, bytes);
   const int error = File_create(fileName, bytes, sizeof bytes);
   if (error == FILE_ERROR_EXISTS) return -1;
   if (error != 0) {
     tellError("create", error);
     return 0;
   }
-  adopt(merged, entry, bytes, sizeof bytes);
-  File_afterSave();
+  adopt(merged, bytes, sizeof bytes);
   return 1;
+}
+
+// Looks at the file's place and, when rows were entered, saves there.
+static void saveAt(bool entered) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FileInfo info;
+    const int error = File_look(fileName, &info);
+    if (error == FILE_ERROR_MISSING && info.isLink) {
+      // A link to nothing: its target is never created.
+      tellPlace("links to a file that does not exist", entered);
+      return;
+    }
+    if (error != 0 && error != FILE_ERROR_MISSING) {
+      tellError("look up", error);
+      return;
+    }
+    if (error == 0 && info.kind != FILE_KIND_REGULAR) {
+      tellPlace(info.isLink ? "links to something that is not a regular file" : "is not a regular file",
+                entered);
+      return;
+    }
+    if (error == 0 && !info.mine) {
+      tellPlace(info.isLink ? "links to a file of another user" : "belongs to another user", entered);
+      return;
+    }
+    if (!entered) return;
+    if ((error == 0 ? saveInPlace(info.isLink) : saveNew()) >= 0) return;
+  }
+  tellNotSaved("kept changing while it was being saved");
 }
 
 int TopTimeList_save() {
@@ -265,31 +367,14 @@ int TopTimeList_save() {
     tellPlace(unreadableWhy, entered);
     return 1;
   }
-  File_removeStale(fileName);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    FileInfo info;
-    const int error = File_look(fileName, &info);
-    if (error == FILE_ERROR_MISSING && info.isLink) {
-      // A link to nothing: its target is never created.
-      tellPlace("links to a file that does not exist", entered);
-      return 1;
-    }
-    if (error != 0 && error != FILE_ERROR_MISSING) {
-      tellError("look up", error);
-      return 1;
-    }
-    if (error == 0 && info.kind != FILE_KIND_REGULAR) {
-      tellPlace(info.isLink ? "links to something that is not a regular file" : "is not a regular file",
-                entered);
-      return 1;
-    }
-    if (error == 0 && !info.mine) {
-      tellPlace(info.isLink ? "links to a file of another user" : "belongs to another user", entered);
-      return 1;
-    }
-    if (!entered) return 1;
-    if ((error == 0 ? saveInPlace(info.isLink) : saveNew()) >= 0) return 1;
+  // Other pages of the site wait meanwhile (in a browser), and their rows are read in.
+  const int error = entered ? File_beginStore() : 0;
+  if (error != 0) {
+    tellError("lock", error);
+    return 1;
   }
-  tellNotSaved("kept changing while it was being saved");
+  File_removeStale(fileName);
+  saveAt(entered);
+  if (entered) File_endStore(1);
   return 1;
 }

@@ -1,6 +1,7 @@
 # Cross-building for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64).
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
-# Programs the build itself runs (the asset generator, the test discovery) run under wine.
+# The tests run under wine; the asset generator is built for the host and runs there
+# (assets/CMakeLists.txt), so building needs no wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(_mingw x86_64-w64-mingw32)

@@ -5,8 +5,8 @@ enable_language(RC)
 add_compile_definitions(SDL_MAIN_HANDLED _USE_MATH_DEFINES)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-# The build runs the asset generator, and the tests run, under wine in a prefix of the
-# build's own (made at its first use), quietly, without offering to download Mono or Gecko.
+# The tests run under wine in a prefix of the build's own (made at its first use), quietly,
+# without offering to download Mono or Gecko. Building runs nothing under wine.
 if(WINE_PROGRAM)
   set(WALZENRITT_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${WALZENRITT_WINEPREFIX}

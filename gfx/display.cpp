@@ -118,7 +118,12 @@ int xxxDDraw_init(int bitsPerPixel) {
   }
   const Rect screen{0, 0, 800, 600};
   if (Display_setClipList(&screen, 1) != 1) return 0;
-  Puffer_leeren(primarySurface, 0xFF);
+  // Both pages cleared, the shown one not presented: nothing shows before the title (the
+  // window stays black while the game loads), not even the cleared page for a moment.
+  if (Surface_fillValue(primarySurface, 0xFF) != VID_OK) {
+    Sys_message("DDraw Fehler: Puffer_leeren()");
+    return 0;
+  }
   Puffer_leeren(backBuffer, 0xFF);
   for (const AssetEntry& a : kAssets) {
     *a.slot = Bitmap_load(a.name, 0, 0);

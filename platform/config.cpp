@@ -20,6 +20,16 @@ std::string WindowState_format(const WindowState& s) {
   return text;
 }
 
+// A side of the size: one to five digits, nothing else (a longer number is no size, and is
+// never wrapped into one).
+static bool side(const std::string& text, int* out) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *out = std::stoi(text);
+  return true;
+}
+
 bool WindowState_parse(const std::string& text, WindowState* state) {
   WindowState s;
   bool mode = false, size = false;
@@ -29,11 +39,12 @@ bool WindowState_parse(const std::string& text, WindowState* state) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     int w = 0, h = 0;
-    char rest = 0;
+    const size_t x = line.find('x');
     if (line == "mode=fullscreen" || line == "mode=window") {
       s.fullscreen = line == "mode=fullscreen";
       mode = true;
-    } else if (std::sscanf(line.c_str(), "size=%dx%d%c", &w, &h, &rest) == 2 &&
+    } else if (line.compare(0, 5, "size=") == 0 && x != std::string::npos &&
+               side(line.substr(5, x - 5), &w) && side(line.substr(x + 1), &h) &&
                ((w == 0 && h == 0) || (w >= MIN_W && h >= MIN_H && w <= MAX_SIDE && h <= MAX_SIDE))) {
       s.width = w;
       s.height = h;

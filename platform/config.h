@@ -3,12 +3,23 @@
 #pragma once
 #include <string>
 
+// No settings or state file is longer: a longer one is refused whole, never read in part.
+enum { CONFIG_MAX_BYTES = 1 << 20 };
+
 // What reading the settings file found.
 enum ConfigRead { CONFIG_NONE, CONFIG_READ, CONFIG_UNREADABLE };
 // Reads the settings file ($XDG_CONFIG_HOME/walzenritt/settings.ini on Linux,
 // %APPDATA%\Walzenritt\settings.ini on Windows; a browser page has none). `path` is set
-// whenever there is a place for the file; on CONFIG_UNREADABLE `why` says why.
+// whenever there is a place for the file; on CONFIG_UNREADABLE `why` says why (a folder,
+// a FIFO or a device in its place, a file longer than CONFIG_MAX_BYTES, a read error).
 ConfigRead Config_readSettings(std::string* text, std::string* path, std::string* why);
+
+// Tells the player the lines of the settings file the game could not take (`text`: one
+// message a line, each ending in a new line). Standard error everywhere. On Windows they are
+// kept besides in settings-messages.txt in %LOCALAPPDATA%\Walzenritt (the file goes when the
+// settings read clean), and a program with no console to show standard error shows them in
+// a box, once: a start that finds the same lines as the last one shows none.
+void Config_tellSettings(const std::string& text);
 
 // The window as the game left it at quit: full screen or a window of w x h (0 x 0: unknown).
 struct WindowState {

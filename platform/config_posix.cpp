@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <cstdio>
+
 #include "platform/config.h"
 
 // $VARIABLE when it is an absolute path (as the XDG rules ask), else $HOME/fallback; "" when
@@ -20,15 +22,29 @@ static std::string xdgFolder(const char* variable, const char* fallback) {
   return "";
 }
 
-static bool readWhole(const std::string& path, std::string* text, int* error) {
+// What is in a file's place when it is no regular file, in words.
+static const char* notAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a file";
+  return "it is not a regular file";
+}
+
+// Reads a regular file of at most CONFIG_MAX_BYTES whole. False with the reason in `why`
+// (`missing` set when nothing is there); a FIFO or a device is never read from, nor is a
+// longer file taken in part.
+static bool readWhole(const std::string& path, std::string* text, std::string* why, bool* missing) {
+  *missing = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    *error = errno;
+    *missing = errno == ENOENT || errno == ENOTDIR;
+    *why = std::strerror(errno);
     return false;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    *why = notAFile(st.st_mode);
     ::close(fd);
     return false;
   }
@@ -38,13 +54,18 @@ static bool readWhole(const std::string& path, std::string* text, int* error) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = errno;
+      *why = std::strerror(errno);
       ::close(fd);
       return false;
     }
     if (n == 0) break;
     text->append(buffer, (size_t)n);
-    if (text->size() > (1u << 20)) break;  // no settings file is that long
+    if (text->size() > CONFIG_MAX_BYTES) {
+      *why = "it is longer than 1 MB, which no settings file is";
+      text->clear();
+      ::close(fd);
+      return false;
+    }
   }
   ::close(fd);
   return true;
@@ -54,11 +75,9 @@ ConfigRead Config_readSettings(std::string* text, std::string* path, std::string
   const std::string folder = xdgFolder("XDG_CONFIG_HOME", ".config");
   *path = folder.empty() ? "" : folder + "/walzenritt/settings.ini";
   if (path->empty()) return CONFIG_NONE;
-  int error = 0;
-  if (readWhole(*path, text, &error)) return CONFIG_READ;
-  if (error == ENOENT || error == ENOTDIR) return CONFIG_NONE;
-  *why = std::strerror(error);
-  return CONFIG_UNREADABLE;
+  bool missing = false;
+  if (readWhole(*path, text, why, &missing)) return CONFIG_READ;
+  return missing ? CONFIG_NONE : CONFIG_UNREADABLE;
 }
 
 std::string Config_windowPath() {
@@ -68,9 +87,9 @@ std::string Config_windowPath() {
 
 bool Config_readWindow(WindowState* state) {
   const std::string path = Config_windowPath();
-  std::string text;
-  int error = 0;
-  return !path.empty() && readWhole(path, &text, &error) && WindowState_parse(text, state);
+  std::string text, why;
+  bool missing = false;
+  return !path.empty() && readWhole(path, &text, &why, &missing) && WindowState_parse(text, state);
 }
 
 // Makes every missing folder of `path`'s parents, mode 0700 as the XDG rules ask.
@@ -112,3 +131,5 @@ bool Config_writeWindow(const WindowState& state, std::string* why) {
   }
   return ok;
 }
+
+void Config_tellSettings(const std::string& text) { std::fputs(text.c_str(), stderr); }

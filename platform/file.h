@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // Every int result is 0 when done, else an error code: the system's own (File_errorText words
-// it) or one of these two, which callers act on.
-enum { FILE_ERROR_MISSING = -1, FILE_ERROR_EXISTS = -2 };
+// it) or one of these, which callers act on (BUSY: another game held the lock all the while).
+enum { FILE_ERROR_MISSING = -1, FILE_ERROR_EXISTS = -2, FILE_ERROR_BUSY = -3 };
 
 enum FileKind { FILE_KIND_REGULAR = 1, FILE_KIND_OTHER = 2 };  // other: FIFO, directory, device
 struct FileInfo {
@@ -25,7 +25,8 @@ int File_open(const char* path, int writable, int followLink, FileHandle** file)
 int File_info(FileHandle* file, FileInfo* info);
 // 1 when `path` (links followed) still names the open file, else 0.
 int File_isAt(FileHandle* file, const char* path);
-// Takes the open file's exclusive lock, waiting up to waitMs while another process holds it.
+// Takes the open file's exclusive lock, waiting up to waitMs while another process holds it
+// (then FILE_ERROR_BUSY).
 int File_lock(FileHandle* file, int waitMs);
 // Reads up to `size` bytes from offset `at`; *got is fewer only at the end of the file.
 int File_read(FileHandle* file, int64_t at, void* bytes, size_t size, size_t* got);
@@ -50,8 +51,14 @@ int File_makeFolder(const char* path);
 int File_list(const char* folder, void (*each)(const char* name, void* context), void* context);
 // Removes the file `path` (a link itself, never what it leads to; never a folder).
 int File_remove(const char* path);
-// Hands saved files to lasting storage after a save (the browser's); nothing where files last.
-void File_afterSave();
+// A save among other games that share the files. On the desktop the files are the same for
+// every game and File_lock keeps saves apart: nothing to do. In the browser every page of the
+// site has the files in memory and the site's storage lasts: File_beginStore waits (up to 3 s,
+// else FILE_ERROR_BUSY) for the other pages' saves to end, keeps them out and reads the stored
+// files again; File_endStore writes the files back to storage when `wrote`, then lets the other
+// pages in. Pairs may nest; the outermost pair does the work.
+int File_beginStore();
+void File_endStore(int wrote);
 // The reason an error code stands for, as the system words it.
 const char* File_errorText(int error);
 

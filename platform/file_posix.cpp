@@ -89,7 +89,8 @@ int File_lock(FileHandle* file, int waitMs) {
   for (;;) {
     if (::flock(file->fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || nowMs() >= until) return errno;
+    if (errno != EWOULDBLOCK) return errno;
+    if (nowMs() >= until) return FILE_ERROR_BUSY;
     const struct timespec nap = {0, LOCK_NAP_MS * 1000000L};
     ::nanosleep(&nap, nullptr);
   }
@@ -296,6 +297,7 @@ int File_remove(const char* path) {
 }
 
 const char* File_errorText(int error) {
+  if (error == FILE_ERROR_BUSY) return "another game is saving";
   if (error == FILE_ERROR_MISSING) error = ENOENT;
   if (error == FILE_ERROR_EXISTS) error = EEXIST;
   return std::strerror(error);

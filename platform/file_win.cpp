@@ -170,7 +170,8 @@ int File_lock(FileHandle* file, int waitMs) {
     OVERLAPPED o = at(LOCK_OFFSET);
     if (LockFileEx(file->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o)) return 0;
     const DWORD error = GetLastError();
-    if (error != ERROR_LOCK_VIOLATION || GetTickCount64() >= until) return fromError(error);
+    if (error != ERROR_LOCK_VIOLATION) return fromError(error);
+    if (GetTickCount64() >= until) return FILE_ERROR_BUSY;
     Sleep(LOCK_NAP_MS);
   }
 }
@@ -372,6 +373,7 @@ int File_remove(const char* path) { return DeleteFileW(wide(path).c_str()) ? 0 :
 
 const char* File_errorText(int error) {
   static char text[256];
+  if (error == FILE_ERROR_BUSY) return "another game is saving";
   DWORD code = (DWORD)error;
   if (error == FILE_ERROR_MISSING) code = ERROR_FILE_NOT_FOUND;
   if (error == FILE_ERROR_EXISTS) code = ERROR_FILE_EXISTS;

@@ -54,6 +54,39 @@ static bool openDevice() {
   return true;
 }
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// ALSA's library tells each failed open on standard error (eight lines a try where there is
+// no sound card): the game's own message says it once, so the tries after it are quiet. The
+// library is the one SDL uses (loaded once per process), its error handler set around a try.
+typedef void (*AlsaErrorHandler)(const char* file, int line, const char* function, int err,
+                                 const char* fmt, ...);
+static void alsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+static void* alsa = nullptr;
+static bool alsaTried = false;  // a system without the library is not asked again
+static int (*alsaSetHandler)(AlsaErrorHandler) = nullptr;
+
+static void quietAlsa(bool on) {
+  if (on && !alsaTried) {
+    alsaTried = true;
+    alsa = SDL_LoadObject("libasound.so.2");
+    alsaSetHandler = alsa ? (int (*)(AlsaErrorHandler))SDL_LoadFunction(alsa, "snd_lib_error_set_handler")
+                          : nullptr;
+    SDL_ClearError();
+  }
+  if (alsaSetHandler) alsaSetHandler(on ? alsaQuiet : nullptr);
+}
+
+static void unloadAlsa() {
+  if (alsa) SDL_UnloadObject(alsa);
+  alsa = nullptr;
+  alsaTried = false;
+  alsaSetHandler = nullptr;
+}
+#else
+static void quietAlsa(bool) {}
+static void unloadAlsa() {}
+#endif
+
 // Brings up SDL's audio and opens the default device; without either, nothing is left up.
 static bool bringUp() {
   if (!audioUp) {
@@ -83,14 +116,19 @@ void Snd_close() {
   paused = false;
   if (audioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audioUp = false;
+  unloadAlsa();
 }
 
 bool Snd_isOpen() { return device != 0; }
 uint32_t Snd_deviceId() { return device; }
 
+
+// Another try at a device; the sound library's own complaints were told at the first.
 static void reopen() {
   lastRetry = Sys_ticks();
+  quietAlsa(true);
   bringUp();
+  quietAlsa(false);
 }
 
 void Snd_pause(bool on) {

@@ -1,4 +1,5 @@
-// store_desktop.cpp -- on the desktop a saved file is on disk already
+// store_desktop.cpp -- on the desktop every game sees the same files, and File_lock keeps saves apart
 #include "platform/file.h"
 
-void File_afterSave() {}
+int File_beginStore() { return 0; }
+void File_endStore(int) {}

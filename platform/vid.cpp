@@ -40,6 +40,7 @@ static bool lastKnown = false, lastFullscreen = true;
 static int windowedW = 0, windowedH = 0;  // the last window's size in points
 static Surface* lastShown = nullptr;
 static int failAfter = -1;
+static void (*presentHook)(Surface*) = nullptr;
 static int liveSurfaces = 0;
 
 // Where the picture went last: the window's drawable size, the fitted rectangle, the
@@ -116,8 +117,9 @@ Rect Vid_placeWindow(Rect usable, Rect frame) {
   return Rect{x, y, x + w, y + h};
 }
 
-// The window of the largest whole multiple of the picture whose outer size, frame
-// included, fits the display's usable area (without panels), centred in it.
+// The window of the size the player gave it last (in this run, or the run before), where
+// that still fits, else of the largest whole multiple of the picture whose outer size, frame
+// included, fits the display's usable area (without panels); centred in it.
 static Rect windowPlace() {
   SDL_Rect u{0, 0, 800, 600};
   int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
@@ -128,6 +130,12 @@ static Rect windowPlace() {
                                           &frame.right) != 0)
     frame = Rect{0, 0, 0, 0};
   placedFrame = frame;
+  const int fw = frame.left + frame.right, fh = frame.top + frame.bottom;
+  if (windowedW >= 400 && windowedH >= 300 && windowedW + fw <= u.w && windowedH + fh <= u.h) {
+    const int x = u.x + (u.w - windowedW - fw) / 2 + frame.left;
+    const int y = u.y + (u.h - windowedH - fh) / 2 + frame.top;
+    return Rect{x, y, x + windowedW, y + windowedH};
+  }
   return Vid_placeWindow(Rect{u.x, u.y, u.x + u.w, u.y + u.h}, frame);
 }
 
@@ -205,6 +213,9 @@ bool Vid_createRenderer(int width, int height) {
   logicalH = height;
   outputW = outputH = 0;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  // Black until the first picture: a new window may show anything before its first present.
+  SDL_RenderClear(renderer);
+  SDL_RenderPresent(renderer);
   SDL_AddEventWatch(motionWatch, nullptr);
   return true;
 }
@@ -353,6 +364,7 @@ bool Vid_present(Surface* shown) {
     deviceReset = false;
   }
   lastShown = shown;
+  if (presentHook) presentHook(shown);
   SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
   layout();
   drawPicture();
@@ -428,6 +440,7 @@ void Vid_shutdown() {
 // --- surfaces -------------------------------------------------------------
 
 void Vid_failSurfacesAfter(int after) { failAfter = after; }
+void Vid_setPresentHook(void (*hook)(Surface* shown)) { presentHook = hook; }
 
 Surface* Vid_allocSurface(int width, int height) {
   if (width <= 0 || height <= 0) return nullptr;

@@ -98,3 +98,5 @@ int32_t Surface_saveBmp(Surface* s, const char* path);
 int Vid_liveSurfaces();
 // Test hook: the next `after` surface creations succeed, then every one fails (-1: never fail).
 void Vid_failSurfacesAfter(int after);
+// Test hook: called with every surface presented, before it is shown (null: none).
+void Vid_setPresentHook(void (*hook)(Surface* shown));

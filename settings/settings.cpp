@@ -42,6 +42,35 @@ static std::string trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+std::string Settings_printable(const std::string& text, size_t maxBytes) {
+  std::string out;
+  const size_t n = std::min(text.size(), maxBytes);
+  for (size_t i = 0; i < n; i++) {
+    const unsigned char c = (unsigned char)text[i];
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += (char)c;
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += (char)c;
+    }
+  }
+  if (n < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
+
+std::vector<std::string> Settings_shownMessages(const std::vector<std::string>& messages, size_t shown) {
+  if (messages.size() <= shown) return messages;
+  std::vector<std::string> out(messages.begin(), messages.begin() + (long)shown);
+  const size_t more = messages.size() - shown;
+  out.push_back(std::to_string(more) + (more == 1 ? " more message was" : " more messages were") +
+                " not shown: mend the lines above first");
+  return out;
+}
+
 static std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
   return s;
@@ -69,9 +98,7 @@ struct Reading {
   int keyLine[ACT_BOUND] = {}, padLine[ACT_BOUND] = {};  // 0: not set by a line
 
   void tell(int line, const std::string& name, const std::string& what) {
-    char head[96];
-    std::snprintf(head, sizeof head, "line %d, %s: ", line, name.c_str());
-    messages->push_back(head + what);
+    messages->push_back("line " + std::to_string(line) + ", " + Settings_printable(name, 40) + ": " + what);
   }
 };
 
@@ -91,8 +118,9 @@ static void takeKey(Reading* r, int line, const std::string& name, int action, c
   const std::string fallback = "; the default, " + keysText(defaults) + ", is used";
   uint16_t keys[BOUND_KEYS] = {0, 0};
   if (lower(value) != "none") {
-    const int position = Config_keyByName(value.c_str());
-    if (!position) return r->tell(line, name, "SDL knows no key named \"" + value + "\"" + fallback);
+    // A NUL would end the name early: no key has one.
+    const int position = value.find('\0') == std::string::npos ? Config_keyByName(value.c_str()) : 0;
+    if (!position) return r->tell(line, name, "SDL knows no key named \"" + Settings_printable(value) + "\"" + fallback);
     const int fixed = Input_fixedKeyAction(position);
     if (fixed >= 0 && fixed != action)
       return r->tell(line, name, Config_keyName(position) + " " + fixedDoes(fixed) + fallback);
@@ -109,9 +137,9 @@ static void takePad(Reading* r, int line, const std::string& name, int action, c
   const std::string fallback = "; the default, " + padText(fallbackButton) + ", is used";
   int button = -1;
   if (lower(value) != "none") {
-    button = Config_padButtonByName(value.c_str());
+    button = value.find('\0') == std::string::npos ? Config_padButtonByName(value.c_str()) : -1;
     if (button < 0)
-      return r->tell(line, name, "SDL knows no controller button named \"" + value + "\"" + fallback);
+      return r->tell(line, name, "SDL knows no controller button named \"" + Settings_printable(value) + "\"" + fallback);
     const int fixed = Input_fixedPadAction(button);
     if (fixed >= 0 && fixed != action && button != fallbackButton)
       return r->tell(line, name, padText(button) + " " + fixedDoes(fixed) + fallback);
@@ -173,9 +201,8 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
     if (content.empty() || content[0] == '#' || content[0] == ';') continue;
     const size_t eq = content.find('=');
     if (eq == std::string::npos) {
-      char head[32];
-      std::snprintf(head, sizeof head, "line %d: ", line);
-      messages->push_back(head + ("\"" + content + "\" is not NAME = VALUE; the line is left out"));
+      messages->push_back("line " + std::to_string(line) + ": \"" + Settings_printable(content) +
+                          "\" is not NAME = VALUE; the line is left out");
       continue;
     }
     const std::string name = lower(trim(content.substr(0, eq)));
@@ -192,14 +219,14 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
     if (name == "music_volume" || name == "effects_volume") {
       int v = 0;
       if (!number(value, &v)) {
-        r.tell(line, name, "\"" + value + "\" is not a whole number from 0 to 100; the default, 100, is used");
+        r.tell(line, name, "\"" + Settings_printable(value) + "\" is not a whole number from 0 to 100; the default, 100, is used");
         continue;
       }
       (name == "music_volume" ? r.settings.musicVolume : r.settings.effectsVolume) = v;
     } else if (name == "pause_when_away") {
       const std::string v = lower(value);
       if (v != "on" && v != "off") {
-        r.tell(line, name, "\"" + value + "\" is neither on nor off; the default, on, is used");
+        r.tell(line, name, "\"" + Settings_printable(value) + "\" is neither on nor off; the default, on, is used");
         continue;
       }
       r.settings.pauseWhenAway = v == "on";
@@ -210,7 +237,7 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
       for (int i = 0; i < 3; i++)
         if (v == kScalings[i]) found = i;
       if (found < 0) {
-        r.tell(line, name, "\"" + value + "\" is not sharp, whole-multiples-only or smooth; the default, sharp, is used");
+        r.tell(line, name, "\"" + Settings_printable(value) + "\" is not sharp, whole-multiples-only or smooth; the default, sharp, is used");
         continue;
       }
       r.settings.scaling = found;

@@ -23,5 +23,15 @@ struct Settings {
 // naming the line and the setting, and its setting keeps its default.
 Settings Settings_parse(const std::string& text, std::vector<std::string>* messages);
 
+// Text from a file or a command line as it may go to a terminal or a box: printable ASCII
+// as it is, a backslash doubled, a double quote, a control byte (NUL, ESC, CR, ...) and every
+// byte beyond ASCII as \xNN; only the first `maxBytes` bytes, then "..." and the length.
+std::string Settings_printable(const std::string& text, size_t maxBytes = 60);
+
+// The messages of one settings file as the player is told them: the first `shown` of them,
+// then one line saying how many more were not shown.
+std::vector<std::string> Settings_shownMessages(const std::vector<std::string>& messages,
+                                                size_t shown = 20);
+
 // The name of a bindable action in the file ("forward", "turn_left", "give_up"), by action.
 const char* Settings_actionName(int action);

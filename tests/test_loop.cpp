@@ -596,3 +596,40 @@ TEST(StartupFailure, NoSoundDevicePlaysSilently) {
   Game_close();
   harness::uninstall();
 }
+
+// The first picture the window presents is the title: the cleared page (blue) never shows
+// while the game loads its sprites, sounds and best times.
+namespace {
+std::vector<uint16_t> firstPresented;
+void keepFirst(Surface* shown) {
+  if (!firstPresented.empty()) return;
+  uint16_t* pixels;
+  int pitch;
+  ASSERT_EQ(Surface_lockPixels(shown, &pixels, &pitch), VID_OK);
+  for (int y = 0; y < 600; y++)
+    firstPresented.insert(firstPresented.end(), (uint16_t*)((uint8_t*)pixels + (size_t)y * pitch),
+                          (uint16_t*)((uint8_t*)pixels + (size_t)y * pitch) + 800);
+  Surface_unlockPixels(shown);
+}
+}  // namespace
+
+TEST(Startup, TheFirstPresentedPictureIsTheTitle) {
+  harness::TempDir dir;
+  harness::install();
+  firstPresented.clear();
+  Vid_setPresentHook(keepFirst);
+  ASSERT_EQ(Game_open(nullptr), 1);
+  Vid_setPresentHook(nullptr);
+  ASSERT_EQ(firstPresented.size(), 800u * 600u);
+  uint16_t* title;
+  int pitch;
+  ASSERT_EQ(Surface_lockPixels(bmpStartup, &title, &pitch), VID_OK);
+  int differ = 0;
+  for (int y = 0; y < 600; y++)
+    for (int x = 0; x < 800; x++)
+      differ += firstPresented[(size_t)y * 800 + x] != ((uint16_t*)((uint8_t*)title + (size_t)y * pitch))[x];
+  Surface_unlockPixels(bmpStartup);
+  EXPECT_EQ(differ, 0);
+  Game_close();
+  harness::uninstall();
+}

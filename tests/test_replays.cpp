@@ -104,8 +104,9 @@ TEST(Replays, ARecordedGameVerifiesAndATamperedOneDoesNot) {
   ASSERT_GT(topTimeList.times[0], 0);
   const std::vector<std::string> files = replayFiles();
   ASSERT_EQ(files.size(), 1u);
+  // The row's name is "BOT " (the closed entry leaves a space); the file's name ends it at "BOT".
   char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "%07d_BOT%%20_", topTimeList.times[0]);
+  std::snprintf(prefix, sizeof prefix, "%07d_BOT_", topTimeList.times[0]);
   EXPECT_EQ(files[0].rfind(prefix, 0), 0u) << files[0];
   const std::string path = std::string(REPLAY_FOLDER) + "/" + files[0];
   EXPECT_EQ(Replays_verifyFile(path.c_str()), 0);
@@ -229,13 +230,14 @@ TEST(Replays, TwoGamesInOneFolderKeepBothReplays) {
 }
 
 // A table of old rows, some with replays: the row the new game pushes off loses its replay,
-// a replay of no row goes, a file that is no replay stays, the new row gets its replay.
+// a replay of no row goes, a file that is no replay stays, the new row gets its replay. A
+// replay named as older games named them (the name's last space as %20) stays its row's.
 TEST(Replays, ARowThatLeavesTheTableTakesItsReplayAlong) {
   harness::TempDir dir;
   TopTimeList_reset();  // no rows of an earlier test's game
   TopTimeList table{};
   const int32_t times[TOPTIME_ROWS] = {100, 200, 300, 400, 90000};
-  const char* names[TOPTIME_ROWS] = {"A", "B", "C", "D", "OLD"};
+  const char* names[TOPTIME_ROWS] = {"A", "B ", "C", "D", "OLD"};
   for (int r = 0; r < TOPTIME_ROWS; r++) {
     table.times[r] = times[r];
     std::strcpy(table.names[r], names[r]);
@@ -246,7 +248,7 @@ TEST(Replays, ARowThatLeavesTheTableTakesItsReplayAlong) {
   writeBytes("toptimelist.ttt", std::vector<uint8_t>(bytes, bytes + sizeof bytes));
   ASSERT_EQ(mkdir(REPLAY_FOLDER, 0700), 0);
   const std::string folder = std::string(REPLAY_FOLDER) + "/";
-  for (const char* f : {"0000100_A_00000001.wzr", "0090000_OLD_00000002.wzr",
+  for (const char* f : {"0000100_A_00000001.wzr", "0000200_B%20_00000005.wzr", "0090000_OLD_00000002.wzr",
                         "0000555_GONE_00000003.wzr", "0000100_A_00000004.wzr.Ab12Cd", "notes.txt"})
     writeBytes(folder + f, {1, 2, 3});
 
@@ -255,12 +257,13 @@ TEST(Replays, ARowThatLeavesTheTableTakesItsReplayAlong) {
   replay::stop();
   ASSERT_STREQ(topTimeList.names[4], "BOT ");
   const std::vector<std::string> files = replayFiles();
-  ASSERT_EQ(files.size(), 3u);
+  ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[0], "0000100_A_00000001.wzr");
+  EXPECT_EQ(files[1], "0000200_B%20_00000005.wzr");
   char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "%07d_BOT%%20_", topTimeList.times[4]);
-  EXPECT_EQ(files[1].rfind(prefix, 0), 0u) << files[1];
-  EXPECT_EQ(files[2], "notes.txt");
+  std::snprintf(prefix, sizeof prefix, "%07d_BOT_", topTimeList.times[4]);
+  EXPECT_EQ(files[2].rfind(prefix, 0), 0u) << files[2];
+  EXPECT_EQ(files[3], "notes.txt");
 }
 
 // A game driven forward with W verifies under the game's own bindings: the replay plays with

@@ -24,7 +24,8 @@ if [ "$1" = "web" ]; then
 fi
 recommends=""
 if [ "$1" = "windows" ]; then
-  packages="cmake make g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
+  # g++ builds the asset generator, which runs on this machine.
+  packages="cmake make g++ g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
   packages="$packages xvfb xauth xdotool imagemagick x11-utils"
   recommends="--no-install-recommends"
 fi

@@ -2,11 +2,13 @@
 # Builds the Windows zip on Debian: walzenritt-<version>-windows-x64.zip in build/, holding
 # a folder with walzenritt.exe (static: it needs no DLL besides Windows' own), README.txt,
 # settings.ini.example and LICENSE.txt. Installs what is missing, builds SDL2 for Windows once (cached).
+# Nothing here runs under wine: the asset generator is built for this machine and runs here.
+# WALZENRITT_ZIP_BUILD names another build folder (tools/test_windows.sh uses one of its own).
 set -e
 cd "$(dirname "$0")/.."
 sh tools/deps.sh windows
 sdl=$(sh tools/sdl2_build.sh windows)
-build=build/windows-zip
+build=${WALZENRITT_ZIP_BUILD:-build/windows-zip}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DWALZENRITT_TESTS=OFF -DSDL2_DIR="$sdl/lib/cmake/SDL2" >/dev/null
 cmake --build "$build" -j2 --target walzenritt

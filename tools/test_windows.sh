@@ -23,5 +23,26 @@ trap 'code=$?; wineserver -k 2>/dev/null || true; exit $code' EXIT
 # the session's first program: here a file, never a pipe that CTest reads a test from.
 wineboot -i >"$build/wineboot.log" 2>&1
 cmake --build "$build" -j"$(nproc)"
-cd "$build"
-ctest --output-on-failure -j2
+(cd "$build" && ctest --output-on-failure -j2)
+
+# The zip builds without wine: every wine on PATH is one that fails and leaves a mark, in a
+# build folder of its own (configured without the real wine).
+nowine="$PWD/$build/nowine"
+rm -rf "$nowine/bin" "$nowine/called" && mkdir -p "$nowine/bin"
+for w in wine wine64 wineserver wineboot; do
+  printf '#!/bin/sh\necho "$0 $*" >>"%s/called"\nexit 127\n' "$nowine" >"$nowine/bin/$w"
+  chmod +x "$nowine/bin/$w"
+done
+PATH="$nowine/bin:$PATH" WALZENRITT_ZIP_BUILD="$build/nowine/build" sh tools/package-windows.sh \
+  >"$nowine/package.log" 2>&1 || {
+  tail -30 "$nowine/package.log" >&2
+  echo "test_windows.sh: the zip does not build without wine (log: $nowine/package.log)" >&2
+  exit 1
+}
+zip=$(tail -1 "$nowine/package.log")
+if [ -e "$nowine/called" ]; then
+  echo "test_windows.sh: building the zip ran wine: $(cat "$nowine/called")" >&2
+  exit 1
+fi
+[ -s "$zip" ] || { echo "test_windows.sh: no zip at $zip" >&2; exit 1; }
+echo "the zip builds without wine: $zip"

@@ -74,19 +74,31 @@ const GlyphDef kGlyphs[] = {
     {']', {".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."}},
     {'^', {"..#..", ".#.#.", "#...#", ".....", ".....", ".....", "....."}},
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
-    {0xC4, {"#...#", ".....", ".###.", "#...#", "#####", "#...#", "#...#"}},  // Ä
-    {0xD6, {"#...#", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},  // Ö
-    {0xDC, {"#...#", ".....", "#...#", "#...#", "#...#", "#...#", ".###."}},  // Ü
 };
 
-bool bitAt(const char* const* rows, int i, int j) {
-    if (i < 0 || j < 0 || i >= 5 || j >= 7) return false;
+// The capital umlauts (Latin-1): the whole capital with two dots above the capital's height.
+const struct {
+    unsigned char code, base;
+} kUmlauts[] = {{0xC4, 'A'}, {0xD6, 'O'}, {0xDC, 'U'}};
+
+bool hasDots(unsigned char code) {
+    for (const auto& u : kUmlauts)
+        if (u.code == code) return true;
+    return false;
+}
+
+// Rows 0..6 are the glyph's; the dots of an umlaut sit in row -2 (columns 1 and 3).
+bool bitAt(const char* const* rows, bool dots, int i, int j) {
+    if (i < 0 || i >= 5 || j < -GLYPH_ABOVE || j >= 7) return false;
+    if (j < 0) return dots && j == -GLYPH_ABOVE && (i == 1 || i == 3);
     return rows[j][i] == '#';
 }
 
 }  // namespace
 
 const char* const* glyphRows(unsigned char code) {
+    for (const auto& u : kUmlauts)
+        if (u.code == code) code = u.base;
     for (const GlyphDef& g : kGlyphs)
         if (g.code == code) return g.rows;
     return nullptr;
@@ -95,17 +107,19 @@ const char* const* glyphRows(unsigned char code) {
 GlyphMask glyphMask(unsigned char code, int bx, int by) {
     GlyphMask m;
     m.w = 5 * bx;
-    m.h = 7 * by;
+    m.h = (7 + GLYPH_ABOVE) * by;
     m.on.assign(static_cast<size_t>(m.w) * m.h, 0);
     const char* const* rows = glyphRows(code);
     if (!rows) return m;
+    const bool dots = hasDots(code);
     const double cut = 0.5;  // leg of the corner triangles, in font pixels
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x) {
             double fx = (x + 0.5) / bx, fy = (y + 0.5) / by;
             int i = static_cast<int>(fx), j = static_cast<int>(fy);
             double ax = fx - i, ay = fy - j;
-            bool set = bitAt(rows, i, j);
+            j -= GLYPH_ABOVE;
+            bool set = bitAt(rows, dots, i, j);
             bool result = set;
             for (int dy = -1; dy <= 1; dy += 2)
                 for (int dx = -1; dx <= 1; dx += 2) {
@@ -113,7 +127,8 @@ GlyphMask glyphMask(unsigned char code, int bx, int by) {
                     double cy = dy > 0 ? 1 - ay : ay;
                     bool nearCorner = cx + cy < cut;
                     if (!nearCorner) continue;
-                    bool h = bitAt(rows, i + dx, j), v = bitAt(rows, i, j + dy), d = bitAt(rows, i + dx, j + dy);
+                    bool h = bitAt(rows, dots, i + dx, j), v = bitAt(rows, dots, i, j + dy),
+                         d = bitAt(rows, dots, i + dx, j + dy);
                     if (set && !h && !v && !d) result = false;  // round off an outer corner
                     if (!set && h && v) result = true;          // fill the inner corner of a diagonal
                 }
@@ -129,15 +144,16 @@ int textWidth(const std::string& text, const TextStyle& style) {
 
 void drawText(Image& img, const std::string& text, int x, int y, const TextStyle& s) {
     const int adv = 5 * s.bx + s.spacing;
-    const int gw = 5 * s.bx, gh = 7 * s.by;
+    // The face starts `above` pixels over (x, y): room for the dots of an umlaut.
+    const int gw = 5 * s.bx, gh = 7 * s.by, above = GLYPH_ABOVE * s.by;
     // Paint in layers over the whole string so that outlines never cover a neighbour's face.
     const int pad = s.outline_px + std::max(std::abs(s.shadowDx), std::abs(s.shadowDy)) + 1;
-    const int W = static_cast<int>(text.size()) * adv + 2 * pad, H = gh + 2 * pad;
+    const int W = static_cast<int>(text.size()) * adv + 2 * pad, H = above + gh + 2 * pad;
     std::vector<unsigned char> face(static_cast<size_t>(W) * H, 0);
     for (size_t k = 0; k < text.size(); ++k) {
         GlyphMask g = glyphMask(static_cast<unsigned char>(text[k]), s.bx, s.by);
         int ox = pad + static_cast<int>(k) * adv;
-        for (int gy = 0; gy < gh; ++gy)
+        for (int gy = 0; gy < above + gh; ++gy)
             for (int gx = 0; gx < gw; ++gx)
                 if (g.on[static_cast<size_t>(gy) * gw + gx]) face[static_cast<size_t>(gy + pad) * W + gx + ox] = 1;
     }
@@ -150,9 +166,9 @@ void drawText(Image& img, const std::string& text, int x, int y, const TextStyle
     const int r = s.outline_px;
     for (int fy = 0; fy < H; ++fy)
         for (int fx = 0; fx < W; ++fx) {
-            int px = x - pad + fx, py = y - pad + fy;
+            int px = x - pad + fx, py = y - above - pad + fy;
             if (faceAt(fx, fy)) {
-                double t = gh > 1 ? static_cast<double>(fy - pad) / (gh - 1) : 0.0;
+                double t = gh > 1 ? static_cast<double>(fy - above - pad) / (gh - 1) : 0.0;
                 Rgb c = mix(s.top, s.bottom, std::clamp(t, 0.0, 1.0));
                 if (s.useHighlight && (!faceAt(fx, fy - 1) || !faceAt(fx - 1, fy))) c = s.highlight;
                 putPixel(img, px, py, c);

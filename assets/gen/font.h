@@ -8,8 +8,12 @@
 #include "image.h"
 
 // Rows of a glyph, top first, 5 characters each ('#' set). Null for a code without
-// glyph. Besides 0x20..0x5F there are the umlauts 0xC4, 0xD6, 0xDC (Latin-1).
+// glyph. Besides 0x20..0x5F there are the capital umlauts 0xC4, 0xD6, 0xDC (Latin-1): their
+// rows are the capital's, A, O, U, and their dots sit above the capitals' height.
 const char* const* glyphRows(unsigned char code);
+
+// Font rows above a glyph's seven: a gap and the row of the umlauts' dots.
+enum { GLYPH_ABOVE = 2 };
 
 struct GlyphMask {
     int w = 0, h = 0;
@@ -17,7 +21,8 @@ struct GlyphMask {
 };
 
 // The glyph enlarged to blocks of bx by by pixels, with filled inner corners on
-// diagonal strokes and cut outer corners, so that it reads smoothly when large.
+// diagonal strokes and cut outer corners, so that it reads smoothly when large. The mask is
+// (7 + GLYPH_ABOVE) blocks high: the glyph's seven rows start GLYPH_ABOVE blocks down.
 GlyphMask glyphMask(unsigned char code, int bx, int by);
 
 struct TextStyle {
@@ -33,7 +38,7 @@ struct TextStyle {
 };
 
 int textWidth(const std::string& text, const TextStyle& style);
-// Draws text with its top-left face corner at (x, y).
+// Draws text with its top-left face corner at (x, y) (an umlaut's dots go above y).
 void drawText(Image& img, const std::string& text, int x, int y, const TextStyle& style);
 void drawTextCentred(Image& img, const std::string& text, int centreX, int y, const TextStyle& style);
 

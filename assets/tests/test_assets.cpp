@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "font.h"
+
 namespace {
 
 const std::string kDir = WALZENRITT_ASSET_DIR;
@@ -433,6 +435,30 @@ TEST(Pictures, GlyphSheetHasEveryCharacterInItsCell) {
             if (x >= 384 || y >= 184) {
                 ASSERT_EQ(p.at(x, y), kBlack) << "at " << x << "," << y;
             }
+}
+
+// The umlauts of the lettering are capitals: the whole A, O or U, as tall as every capital,
+// with two dots above it (the end picture reads "DANKE FÜRS SPIELEN", never a small ü).
+TEST(Pictures, UmlautsAreCapitalsWithDotsAbove) {
+    const struct {
+        unsigned char umlaut;
+        char base;
+    } cases[] = {{0xC4, 'A'}, {0xD6, 'O'}, {0xDC, 'U'}};
+    for (const auto& c : cases) {
+        const GlyphMask u = glyphMask(c.umlaut, 1, 1), b = glyphMask(static_cast<unsigned char>(c.base), 1, 1);
+        ASSERT_EQ(u.h, 7 + GLYPH_ABOVE);
+        ASSERT_EQ(u.w, 5);
+        // Below the dots, the capital itself.
+        for (int y = GLYPH_ABOVE; y < u.h; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(u.on[y * 5 + x], b.on[y * 5 + x]) << c.base << " at " << x << "," << y;
+        // Two dots in the top row, a gap below them; a capital without umlaut has neither.
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(u.on[x], x == 1 || x == 3 ? 1 : 0) << c.base << " dot row at " << x;
+            EXPECT_EQ(u.on[5 + x], 0) << c.base;
+            EXPECT_EQ(b.on[x], 0) << c.base;
+        }
+    }
 }
 
 // The grass tile repeats without a seam: the step across the wrap is no larger than

@@ -629,6 +629,7 @@ TEST_F(TopTimeFile, ASaveWaitsForTheLockOfAnotherSave) {
 
 // The game is ended while a name is being typed, after another game saved: the entry
 // follows its row to its place among the other game's rows, or ends when the row fell off.
+// The same when the game shows the stored table first (as a round ends), then saves.
 TEST_F(TopTimeFile, AnOpenEntryFollowsItsRowIntoTheOtherGamesTable) {
   const struct {
     const char* what;
@@ -642,19 +643,33 @@ TEST_F(TopTimeFile, AnOpenEntryFollowsItsRowIntoTheOtherGamesTable) {
        TOPTIME_NO_ENTRY, fileBytes({"A", "B", "C", "D", "E"}, {1, 2, 3, 4, 5})},
   };
   Sys_setMessageHook(tell);
-  for (const auto& c : cases) {
-    writeFile(fileBytes({"ANNA"}, {1000, E, E, E, E}));
-    TopTimeList_reset();
-    TopTimeList_load();
-    enterRow(20.0, "AB");
-    entryCursor = 2;  // still typing
-    writeFile(c.meanwhile);
-    told.clear();
-    TopTimeList_save();
-    EXPECT_EQ(told, std::vector<std::string>{}) << c.what;
-    EXPECT_EQ(readFile(), c.saved) << c.what;
-    EXPECT_EQ(entryRow, c.row) << c.what;
-    EXPECT_EQ(entryCursor, c.cursor) << c.what;
+  for (const bool refreshed : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(refreshed ? "shown before the save" : "saved at once");
+      writeFile(fileBytes({"ANNA"}, {1000, E, E, E, E}));
+      TopTimeList_reset();
+      TopTimeList_load();
+      enterRow(20.0, "AB");
+      entryCursor = 2;  // still typing
+      writeFile(c.meanwhile);
+      told.clear();
+      if (refreshed) {
+        // The table as stored now, the row put in where it goes; nothing written.
+        TopTimeList_refresh();
+        EXPECT_EQ(readFile(), c.meanwhile) << c.what;
+        EXPECT_EQ(entryRow, c.row) << c.what;
+        EXPECT_EQ(entryCursor, c.cursor) << c.what;
+        uint8_t shown[TOPTIME_FILE_BYTES];
+        TopTimeList_toBytes(shown);
+        EXPECT_EQ(Bytes(shown, shown + sizeof shown), c.saved) << c.what;
+        EXPECT_EQ(TopTimeList_unsaved(), c.row != TOPTIME_NO_ENTRY) << c.what;
+      }
+      TopTimeList_save();
+      EXPECT_EQ(told, std::vector<std::string>{}) << c.what;
+      EXPECT_EQ(readFile(), c.saved) << c.what;
+      EXPECT_EQ(entryRow, c.row) << c.what;
+      EXPECT_EQ(entryCursor, c.cursor) << c.what;
+    }
   }
 }
 

@@ -48,6 +48,10 @@ TEST(WindowStateText, ReadsBackWhatItWroteAndRefusesADamagedText) {
       "mode=window\nsize=100x100\n",        // smaller than the game's smallest window
       "mode=window\nsize=99999x600\n",      // larger than any screen
       "mode=window\nsize=-800x600\n",
+      "mode=window\nsize=4294968096x600\n",  // 2^32 + 800: refused, never wrapped to 800
+      "mode=window\nsize=800x4294967896\n",
+      "mode=window\nsize=+800x600\n",
+      "mode=window\nsize=800x 600\n",
       "mode=window\nsize=800x600\nextra\n",
       "\x01\x02\x03 binary garbage",
   };
@@ -103,6 +107,37 @@ TEST_F(ConfigFixture, TheFoldersFollowTheXdgVariablesOrHome) {
   std::system(("mkdir -p " + path).c_str());
   EXPECT_EQ(Config_readSettings(&text, &path, &why), CONFIG_UNREADABLE);
   EXPECT_FALSE(why.empty());
+}
+
+// Whatever stands in the settings file's place that is no regular file is refused by name,
+// without hanging on a FIFO nobody writes or reading a device without end; a file longer
+// than a settings file can be is refused whole, never read in part.
+TEST_F(ConfigFixture, NoFileAndATooLongFileAreRefusedSayingWhat) {
+  std::string text, path, why;
+  Config_readSettings(&text, &path, &why);
+  std::system(("mkdir -p \"$(dirname " + path + ")\"").c_str());
+  const struct {
+    const char* make;  // a shell command, SETTINGS is the file's place
+    const char* said;
+  } cases[] = {
+      {"mkdir SETTINGS", "a folder"},
+      {"mkfifo SETTINGS", "a FIFO"},
+      {"ln -s /dev/zero SETTINGS", "a device"},
+      {"head -c 1048577 /dev/zero | tr '\\0' a >SETTINGS", "longer than 1 MB"},
+  };
+  for (const auto& c : cases) {
+    std::string command = c.make;
+    command.replace(command.find("SETTINGS"), 8, "'" + path + "'");
+    ASSERT_EQ(std::system(("rm -rf '" + path + "' && " + command).c_str()), 0) << command;
+    why.clear();
+    text = "left over";
+    EXPECT_EQ(Config_readSettings(&text, &path, &why), CONFIG_UNREADABLE) << c.make;
+    EXPECT_NE(why.find(c.said), std::string::npos) << c.make << ": " << why;
+  }
+  // Exactly 1 MB is still a file the game reads.
+  ASSERT_EQ(std::system(("rm -rf '" + path + "' && head -c 1048576 /dev/zero >'" + path + "'").c_str()), 0);
+  EXPECT_EQ(Config_readSettings(&text, &path, &why), CONFIG_READ);
+  EXPECT_EQ(text.size(), 1048576u);
 }
 
 TEST(Names, KeysAndButtonsGoBySdlsNamesInAnyCase) {

@@ -12,6 +12,8 @@
 #include "input/input.h"
 #include "platform/in.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
+#include "platform/vid_internal.h"
 
 namespace {
 
@@ -81,3 +83,40 @@ TEST_F(WindowFixture, NothingIsHeldWhileTheFocusIsAwayAndReadingGoesOnWhenItCome
 }
 
 }  // namespace
+
+// The window's size is remembered through full screen: a run that starts full screen after
+// a window of 1000 x 700 opens that window at Alt+Enter (not the 800 x 600 a new player
+// gets), and a quit from full screen keeps the last window's size for the next start.
+TEST(WindowSize, TheLastWindowsSizeLivesThroughFullScreenAndAQuit) {
+  Sys_setMessageHook(countMessage);
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+  Vid_setStartWindow(true, 1000, 700);  // the dummy driver's desktop is 1024 x 768
+  ASSERT_EQ(xxxDDraw_init(16), 1);
+  ASSERT_TRUE(Vid_isFullscreen());
+  Vid_toggleFullscreen();
+  ASSERT_FALSE(Vid_isFullscreen());
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Vid_window(), &w, &h);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 700);
+  SDL_SetWindowSize(Vid_window(), 900, 650);  // the player resizes it
+  Vid_toggleFullscreen();
+  ASSERT_TRUE(Vid_isFullscreen());
+  Display_release();  // quit from full screen
+  bool fullscreen = false;
+  ASSERT_TRUE(Vid_lastWindow(&fullscreen, &w, &h));
+  EXPECT_TRUE(fullscreen);
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(h, 650);
+  // A size larger than the screen is placed as a new player's window is.
+  Vid_setStartWindow(true, 2000, 1500);
+  ASSERT_EQ(xxxDDraw_init(16), 1);
+  Vid_toggleFullscreen();
+  SDL_GetWindowSize(Vid_window(), &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  Display_release();
+  Vid_setStartWindow(true, 0, 0);
+  SDL_Quit();
+  Sys_setMessageHook(nullptr);
+}

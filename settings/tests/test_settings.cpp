@@ -127,6 +127,56 @@ TEST(Settings, ABadLineIsToldOnceAndItsDefaultIsUsed) {
   }
 }
 
+// What a file holds reaches the terminal only as printable ASCII: control bytes (a NUL too,
+// which must not cut the message), escape sequences and bytes beyond ASCII as \xNN, a long
+// value cut with its length told.
+TEST(Settings, TheFilesBytesAreToldEscapedAndCut) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {std::string("key_fire = Sp\0ace", 17),
+       "line 1, key_fire: SDL knows no key named \"Sp\\x00ace\"; the default, Space, is used"},
+      {std::string("key_fire = A\0", 13),  // not the key A
+       "line 1, key_fire: SDL knows no key named \"A\\x00\"; the default, Space, is used"},
+      {std::string("vol\0ume = 1", 12), "line 1, vol\\x00ume: no setting has this name; the line is left out"},
+      {"scaling = \x1B]0;title\x07\x1B[2J\r", "line 1, scaling: \"\\x1B]0;title\\x07\\x1B[2J\" is not sharp, "
+                                             "whole-multiples-only or smooth; the default, sharp, is used"},
+      {"m\xC3\xBCsic = \"1\\\"", "line 1, m\\xC3\\xBCsic: no setting has this name; the line is left out"},
+      {"music_volume = \"1\\\"", "line 1, music_volume: \"\\\"1\\\\\\\"\" is not a whole number from 0 to 100; "
+                                   "the default, 100, is used"},
+      {"key_fire = " + std::string(5000, 'x'),
+       "line 1, key_fire: SDL knows no key named \"" + std::string(60, 'x') +
+           "... (5000 bytes)\"; the default, Space, is used"},
+      {std::string(300, 'y'), "line 1: \"" + std::string(60, 'y') + "... (300 bytes)\" is not NAME = VALUE; the line is left out"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> messages;
+    const Settings s = parse(c.text, &messages);
+    ASSERT_EQ(messages.size(), 1u) << c.text;
+    EXPECT_EQ(messages[0], c.message);
+    EXPECT_EQ(messages[0].find('\0'), std::string::npos);
+    EXPECT_EQ(s.bindings.keys[ACT_FIRE][0], SPACE) << c.text;
+  }
+}
+
+// A file of 100,000 names no setting has is told in 20 lines and one that says how many
+// more there were, not in 100,000 lines.
+TEST(Settings, AFloodOfBadLinesIsToldInTwentyLinesAndACount) {
+  std::string text;
+  for (int i = 0; i < 100000; i++) text += "unknown_" + std::to_string(i) + " = 1\n";
+  std::vector<std::string> messages;
+  parse(text, &messages);
+  ASSERT_EQ(messages.size(), 100000u);
+  const std::vector<std::string> shown = Settings_shownMessages(messages);
+  ASSERT_EQ(shown.size(), 21u);
+  EXPECT_EQ(shown[0], messages[0]);
+  EXPECT_EQ(shown[19], messages[19]);
+  EXPECT_EQ(shown[20], "99980 more messages were not shown: mend the lines above first");
+  EXPECT_EQ(Settings_shownMessages(std::vector<std::string>(20, "m")).size(), 20u);
+  EXPECT_EQ(Settings_shownMessages(std::vector<std::string>(21, "m")).back(),
+            "1 more message was not shown: mend the lines above first");
+}
+
 TEST(Settings, KeysMaySwapAndAGivenWayBindingMayMakeAnotherGiveWay) {
   std::vector<std::string> messages;
   // Fire and forward swap: no clash once both lines count.

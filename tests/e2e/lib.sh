@@ -164,12 +164,20 @@ end_game() {  # end_game SECONDS [CODE]
   fail "the game did not end within $1 s"
 }
 
-# start_playing: starts the game, waits for its title and starts a game with Return.
+# start_playing: starts the game, waits for its title and starts a game with Return; returns
+# once the title has gone (up to 20 s on a busy machine).
 start_playing() {
+  local d=0
   start_game
   until_close title "$ASSETS/BMP_STARTUP.bmp" 0.03
   key Return
-  sleep 1
+  for _ in $(seq 1 100); do
+    shot playing
+    d=$(rmse "$WORK/playing.png" "$ASSETS/BMP_STARTUP.bmp")
+    less_than 0.1 "$d" && return 0
+    sleep 0.2
+  done
+  fail "Return started no game (rmse to the title $d)"
 }
 
 # until_close NAME PICTURE MAX [GEOMETRY]: takes screenshots for up to 10 s until one is

@@ -8,7 +8,7 @@
 # game's own code, headless; it pauses the game after half a second of play for three seconds
 # and keeps the picture of the pause. The real program then verifies the replay it wrote, and
 # in a real window shows it from the best-times screen: the replay's paused picture must be
-# the recorded game's, pixel for pixel but for the "REPLAY" label in the corner.
+# the recorded game's, pixel for pixel but for the "WIEDERHOLUNG" label in the corner.
 . "$(dirname "$0")/lib.sh"
 
 mkdir -p "$WORK/rec"
@@ -52,7 +52,7 @@ done
 [ -n "$found" ] || fail "no picture of the replay equals the recorded game's paused picture (last rmse $d, clock $c)"
 # The label is there, over the recorded picture.
 d=$(rmse "$WORK/watch$found.png" "$WORK/recorded.png" 200x30+0+0)
-less_than 0.02 "$d" || fail "no REPLAY label in the corner (rmse $d)"
+less_than 0.02 "$d" || fail "no WIEDERHOLUNG label in the corner (rmse $d)"
 key Escape 0.1
 until_close back "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x180+0+0
 sleep 0.5

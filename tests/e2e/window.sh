@@ -41,10 +41,29 @@ await_focus() {
   fail "the game's window does not get the keyboard"
 }
 
+# on_screen NAME PICTURE: waits (up to 30 s) until the full screen shows the picture fitted
+# with its aspect kept, black beside it.
+on_screen() {
+  local fw fh fx fy d
+  read -r fw fh fx fy <<<"$(awk -v w="$sw" -v h="$sh" 'BEGIN {
+    fw = w; fh = int(w * 600 / 800); if (fh > h) { fh = h; fw = int(h * 800 / 600) }
+    print fw, fh, int((w - fw) / 2), int((h - fh) / 2) }')"
+  convert -size "${sw}x${sh}" xc:black \( "$2" -resize "${fw}x${fh}!" \) \
+    -geometry "+$fx+$fy" -composite "$WORK/expected_$1.png"
+  for _ in $(seq 1 120); do
+    shot "$1"
+    convert "$WORK/$1.png" -crop "${sw}x$sh+0+0" +repage "$WORK/$1.png"
+    d=$(rmse "$WORK/$1.png" "$WORK/expected_$1.png")
+    less_than "$d" 0.05 && return 0
+    sleep 0.25
+  done
+  fail "$1: the screen does not show $(basename "$2") (rmse $d)"
+}
+
 start_game
 await_size "$sw" "$sh"
 await_focus
-sleep 1
+on_screen title "$ASSETS/BMP_STARTUP.bmp"
 
 alt_enter
 # The frame's left, right, top and bottom, once the window manager has framed the window
@@ -69,18 +88,23 @@ while [ $((800 * (k + 1) + fl + fr)) -le "$sw" ] && [ $((600 * (k + 1) + ft + fb
   k=$((k + 1))
 done
 await_size $((800 * k)) $((600 * k))
-sleep 1
-read -r x y w h <<<"$(geometry)"
-# The outer rectangle is on the screen, centred (a pixel of rounding either way).
-ox=$((x - fl)) oy=$((y - ft)) ow=$((w + fl + fr)) oh=$((h + ft + fb))
+# The outer rectangle is on the screen, centred (a pixel of rounding either way); the move
+# may come a moment after the size.
+for _ in $(seq 1 100); do
+  read -r x y w h <<<"$(geometry)"
+  ox=$((x - fl)) oy=$((y - ft)) ow=$((w + fl + fr)) oh=$((h + ft + fb))
+  dx=$((2 * ox + ow - sw)) dy=$((2 * oy + oh - sh))
+  [ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + ow)) -le "$sw" ] && [ $((oy + oh)) -le "$sh" ] &&
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] && break
+  sleep 0.2
+done
 [ "$ox" -ge 0 ] && [ "$oy" -ge 0 ] && [ $((ox + ow)) -le "$sw" ] && [ $((oy + oh)) -le "$sh" ] ||
   fail "the window with its frame ($ow x $oh at $ox,$oy) is not on the ${sw}x$sh screen"
-dx=$((2 * ox + ow - sw)) dy=$((2 * oy + oh - sh))
 [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || fail "the window is not centred ($ow x $oh at $ox,$oy)"
 echo "window ${w}x$h at $x,$y, frame $fl $fr $ft $fb on ${sw}x$sh"
 # In the window the title is the picture at a whole multiple: pure nearest pixel.
 convert "$ASSETS/BMP_STARTUP.bmp" -filter point -resize "${w}x$h!" "$WORK/expected_window.png"
-for _ in $(seq 1 20); do
+for _ in $(seq 1 60); do
   shot screen
   convert "$WORK/screen.png" -crop "${w}x$h+$x+$y" +repage "$WORK/window.png"
   d=$(rmse "$WORK/window.png" "$WORK/expected_window.png")
@@ -92,15 +116,11 @@ less_than "$d" 0.03 || fail "the window does not show the title (rmse $d): a gam
 await_focus
 alt_enter
 await_size "$sw" "$sh"
-sleep 1
-shot full_again
-convert "$WORK/full_again.png" -crop "${sw}x$sh+0+0" +repage "$WORK/full_again.png"
-read -r r g b <<<"$(mean_rgb "$WORK/full_again.png" "40x40+$((sw / 2 - 20))+$((sh / 2 - 20))")"
-[ $((r + g + b)) -gt 30 ] || fail "nothing shown in full screen again ($r $g $b)"
+on_screen full_again "$ASSETS/BMP_STARTUP.bmp"
 
 await_focus
 key Escape
-sleep 1.5
+on_screen end "$ASSETS/BMP_END.bmp"
 key space 0.2  # the end picture ends early
 end_game 4
 echo "e2e window ${sw}x$sh ${E2E_WM:-no window manager}: ok"

@@ -24,8 +24,8 @@ start_wine() {
   xdotool windowfocus "$(game_window)" 2>/dev/null || true
 }
 
-# wine's desktop belongs to the X server its services were started with: a program that
-# ran without one (the build's asset generator) left a desktop of a guessed size. They are
+# wine's desktop belongs to the X server its services were started with: services started
+# without one (tools/test_windows.sh's wineboot) left a desktop of a guessed size. They are
 # started again on this test's X server, with their output in files (a pipe that CTest
 # reads would stay open while they run); ended with the test.
 start_x
@@ -82,4 +82,60 @@ GAME_PID=""
 rows_check "$f" || fail "session end: the rows of the best-times file do not all check"
 name=$(fifth_name)
 case "$name" in OK?) ;; *) fail "session end: the fifth row's name is '$name', not 'OK' and the cursor" ;; esac
+
+# Double-clicked (started by the shell: no console, standard error nowhere): the lines of the
+# settings file the game cannot take show in a message box and stay in a log in the local
+# application data folder; the next start with the same lines shows no box.
+profile="$WINEPREFIX/drive_c/users/$(id -un)/AppData"
+mkdir -p "$profile/Roaming/Walzenritt"
+printf 'bogus_setting = 1\r\n' >"$profile/Roaming/Walzenritt/settings.ini"
+log="$profile/Local/Walzenritt/settings-messages.txt"
+rm -f "$log"
+# box_geometry: WxH+X+Y of the game's message box (a window of its name smaller than the
+# picture), empty while there is none.
+box_geometry() {
+  xwininfo -root -tree 2>/dev/null | sed -n 's/.*"Walzenritt": ("walzenritt.exe".*)  *\([0-9]*x[0-9]*+[0-9]*+[0-9]*\).*/\1/p' |
+    awk -F'[x+]' '$2 < 400 {print; exit}'
+}
+# double_click NAME: the game started as the shell starts it (wine's "start", which waits
+# for the game and ends with its exit code).
+double_click() {
+  (cd "$WORK" && exec wine start /wait /unix "$GAME_EXE") >"$WORK/start-$1.txt" 2>&1 </dev/null &
+  GAME_PID=$!
+}
+# quit_shown NAME: Escape in the game's window, a key to end the end picture, the game ends.
+quit_shown() {
+  local w=""
+  for _ in $(seq 1 300); do
+    w=$(xdotool search --onlyvisible --name '^Walzenritt$' 2>/dev/null | head -1)
+    [ -n "$w" ] && [ -z "$(box_geometry)" ] && break
+    sleep 0.2
+  done
+  [ -n "$w" ] || fail "$1: no window of the game"
+  xdotool windowfocus "$w" 2>/dev/null || true
+  until_close "title-$1" "$ASSETS/BMP_STARTUP.bmp" 0.03
+  [ -z "$(box_geometry)" ] || fail "$1: a message box is up"
+  key Escape
+  until_close "end-$1" "$ASSETS/BMP_END.bmp" 0.03
+  key space 0.2
+  end_game 20
+}
+double_click box
+geometry=""
+for _ in $(seq 1 300); do
+  geometry=$(box_geometry)
+  [ -n "$geometry" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before it showed the settings' box"
+  sleep 0.2
+done
+[ -n "$geometry" ] || fail "no message box with the settings' lines"
+shot box
+echo "the settings' box at $geometry"
+grep -q "line 1, bogus_setting: no setting has this name" "$log" || fail "the log: $(cat "$log" 2>&1)"
+IFS='x+' read -r w h x y <<<"$geometry"
+xdotool mousemove $((x + w / 2)) $((y + h - 20)) click 1  # OK, centred at the bottom
+quit_shown box
+double_click again
+quit_shown again
+grep -q "bogus_setting" "$log" || fail "the log went though the lines are the same"
 echo "e2e windows: ok"

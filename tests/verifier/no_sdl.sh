@@ -9,6 +9,7 @@ echo "NEEDED: $(echo $needed)"
 for lib in $needed; do
   case "$lib" in
     libstdc++.so.*|libm.so.*|libgcc_s.so.*|libc.so.*|ld-linux*|libpthread.so.*|libdl.so.*) ;;
+    libasan.so.*|libubsan.so.*) ;;  # the sanitizers' runtime in a sanitizer build
     *) echo "the verifier needs $lib"; exit 1 ;;
   esac
 done

@@ -12,7 +12,7 @@ for sig in TERM INT HUP; do
   start=$(date +%s%N)
   "$game" --verify "$replay" >"$work/out.txt" 2>&1 &
   pid=$!
-  sleep 0.05
+  sleep 0.2
   kill -"$sig" "$pid" 2>/dev/null || true
   rc=0
   wait "$pid" || rc=$?

@@ -41,6 +41,33 @@ const readStore = (page, path) => page.evaluate((p) => {
   try { return Array.from(Module.FS.readFile(p)); } catch { return null; }
 }, path);
 
+// Puts a file into the site's storage, as a game's save leaves it (the page's folder, then
+// IndexedDB), before the game reads it.
+const writeStore = (page, path, bytes) => page.evaluate(async ({ path, bytes }) => {
+  Module.FS.writeFile(path, Uint8Array.from(bytes));
+  await new Promise((resolve) => Module.FS.syncfs(false, resolve));
+}, { path, bytes: Array.from(bytes) });
+
+// Five slow rows: a round given up with F3 (999999 s) beats them.
+const slow = 2000000000;
+const slowRows = () => table([['SLOW1', slow], ['SLOW2', slow], ['SLOW3', slow], ['SLOW4', slow], ['SLOW5', slow]]);
+
+// On the best times after a round given up with F3: types `letters` (quick taps: a key held
+// past 200 ms repeats its letter), closes the entry and waits until the save is stored.
+async function giveUpAndName(page, letters) {
+  await key(page, 'Enter');
+  await sleep(800);
+  await key(page, 'F3');
+  await sleep(800);
+  for (const k of letters) {
+    await key(page, k, 60);
+    await sleep(250);
+  }
+  const saves = await page.evaluate(() => Module.storeSaves);
+  await key(page, 'Enter');
+  await page.waitForFunction((n) => Module.storeSaves > n && Module.storePending === 0, saves, { timeout: 10000 });
+}
+
 describe('the browser build', () => {
   let server, b;
   before(async () => {
@@ -156,23 +183,10 @@ describe('the browser build', () => {
   test('a name entered after F3 is kept in the site\'s storage and shown after a reload', async () => {
     const { page, lab, problems } = b;
     await openGame(page, server.url);
-    // Five slow rows: a round given up with F3 (999999 s) beats them.
-    const slow = 2000000000;
-    await page.evaluate(({ path, bytes }) => Module.FS.writeFile(path, Uint8Array.from(bytes)),
-      { path: store, bytes: Array.from(table([['SLOW1', slow], ['SLOW2', slow], ['SLOW3', slow], ['SLOW4', slow], ['SLOW5', slow]])) });
+    await writeStore(page, store, slowRows());
     await page.mouse.click(400, 300);
     await untilClose(page, lab, 'title-seeded', asset('BMP_STARTUP'), { skip: [button] });
-    await key(page, 'Enter');
-    await sleep(800);
-    await key(page, 'F3');
-    await sleep(800);
-    // Quick taps: a key held past 200 ms repeats its letter.
-    for (const k of ['KeyW', 'KeyE', 'KeyB']) {
-      await key(page, k, 60);
-      await sleep(250);
-    }
-    await key(page, 'Enter');
-    await page.waitForFunction(() => Module.storeSaves > 0 && Module.storePending === 0, null, { timeout: 10000 });
+    await giveUpAndName(page, ['KeyW', 'KeyE', 'KeyB']);
     const named = await page.screenshot();
     save('besttimes', named);
 
@@ -206,7 +220,40 @@ describe('the browser build', () => {
     await page.waitForFunction(() => Module.storePending === 0);
     const kept = await readStore(page, store);
     assert.deepEqual(kept, Array.from(bytes.slice(0, 137)));
+    assert.equal(await page.evaluate(() => Module.storeSaves), 0, 'nothing written to the site\'s storage');
     assert.deepEqual(problems, []);
+  });
+
+  test('two pages of the site, both on the title, each enter a row: the stored table keeps both', async () => {
+    const { page, lab, context, problems } = b;
+    await openGame(page, server.url);
+    await writeStore(page, store, slowRows());
+    const other = await context.newPage();
+    const otherProblems = [];
+    other.on('console', (m) => { if (m.type() === 'error') otherProblems.push(m.text()); });
+    other.on('pageerror', (e) => otherProblems.push(e.message));
+    await openGame(other, server.url);
+    // Both games start and read the table; then the first enters AAA, the other BBB.
+    for (const p of [page, other]) {
+      await p.bringToFront();
+      await p.mouse.click(400, 300);
+      await untilClose(p, lab, 'title-two-pages', asset('BMP_STARTUP'), { skip: [button] });
+    }
+    await page.bringToFront();
+    await giveUpAndName(page, ['KeyA', 'KeyA', 'KeyA']);
+    await other.bringToFront();
+    await giveUpAndName(other, ['KeyB', 'KeyB', 'KeyB']);
+    // After its save the other page's folder holds the stored table.
+    const shown = rowsOf(await readStore(other, store));
+    await other.close();
+
+    await openGame(page, server.url);  // a third look: the page loaded again from the storage
+    const rows = rowsOf(await readStore(page, store));
+    assert.deepEqual(rows.map((r) => r.name), ['AAA ', 'BBB ', 'SLOW1', 'SLOW2', 'SLOW3']);
+    assert.ok(rows.every((r) => r.ok));
+    assert.deepEqual(shown, rows);
+    assert.deepEqual(problems, []);
+    assert.deepEqual(otherProblems, []);
   });
 
   test('a gamepad, as the browser reports it, starts a game with Start and quits with Back', async () => {
