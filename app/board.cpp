@@ -125,6 +125,15 @@ void Board_configure(const std::string& url, bool submit) {
 
 static std::string api(const std::string& path) { return boardUrl + path; }
 
+// A change of the board's files: in a browser the site's storage is taken before it and
+// written after it (other pages of the site save too); a desktop has nothing to do.
+struct StoreChange {
+  bool held = File_beginStore() == 0;
+  ~StoreChange() {
+    if (held) File_endStore(1);
+  }
+};
+
 static bool haveFolder() {
   if (!folder.empty()) return true;
   std::string why;
@@ -180,6 +189,7 @@ static bool loadKey(bool make) {
   for (int i = 0; i < 32; i++) std::snprintf(hex + 2 * i, 3, "%02x", bits[i]);
   std::memset(bits, 0, sizeof bits);
   std::string why;
+  StoreChange change;
   if (!Net_writePrivate(inData(kKeyFile), std::string(hex, 64) + "\n", &why)) {
     std::fprintf(stderr, "Walzenritt: world board: the player key is not kept (%s)\n", why.c_str());
     return false;
@@ -202,8 +212,8 @@ static std::vector<std::string> sentRuns() {
 static void rememberSent(const std::string& id) {
   const std::vector<std::string> ids = sentRuns();
   if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+  StoreChange change;
   std::ofstream(inData(kSentFile), std::ios::app) << id << "\n";
-  File_afterSave();
 }
 
 // Text the bitmap font draws: capitals, digits, punctuation; at most `most` characters.
@@ -257,6 +267,7 @@ void Board_entryClosed(int row) {
   if (!ReplayStore_load(row, &tape, &header, why, sizeof why)) return;
   std::vector<uint8_t> bytes;
   ReplayFile_encode(tape, header, &bytes);
+  StoreChange change;
   const int made = File_makeFolder((folder + "/" + kOutbox).c_str());
   uint8_t salt[4] = {0, 0, 0, 0};
   Net_random(salt, sizeof salt);
@@ -273,15 +284,14 @@ void Board_entryClosed(int row) {
                  File_errorText(written));
     return;
   }
-  File_afterSave();
   currentStem = stem;
   note = "WORLD ...";
   queue.push_back(e);
 }
 
 static void renameEntry(const OutboxEntry& from, const OutboxEntry& to) {
+  StoreChange change;
   std::rename(inOutbox(Outbox_fileName(from)).c_str(), inOutbox(Outbox_fileName(to)).c_str());
-  File_afterSave();
 }
 
 static void startRank(const std::string& id) {
@@ -341,8 +351,10 @@ static void sendAnswered(const NetAnswer& a) {
     if (current) note = "WORLD: " + drawable(answerWhy(a), 30) + " - KEPT, SENT LATER";
     return;
   }
-  File_remove(inOutbox(Outbox_fileName(sending)).c_str());
-  File_afterSave();
+  {
+    StoreChange change;
+    File_remove(inOutbox(Outbox_fileName(sending)).c_str());
+  }
   if (j.verdict == BOARD_REFUSED) {
     const std::string why = answerWhy(a);
     std::fprintf(stderr, "Walzenritt: world board: a run was refused: %s\n", why.c_str());
@@ -646,11 +658,11 @@ int Board_forget() {
     return 1;
   }
   // The runs not sent yet would make the player again: they go with the key.
+  StoreChange change;
   listOutbox();
   for (const OutboxEntry& e : queue) File_remove(inOutbox(Outbox_fileName(e)).c_str());
   File_remove(inData(kSentFile).c_str());
   const int e = File_remove(inData(kKeyFile).c_str());
-  File_afterSave();
   key.clear();
   std::printf("deleted: the board holds none of your runs; the player key %s is %s\n",
               inData(kKeyFile).c_str(), e ? "NOT removed" : "removed");

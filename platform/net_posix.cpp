@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file.h"
 #include "platform/net.h"
 
 bool Net_random(void* bytes, size_t size) {
@@ -50,6 +49,5 @@ bool Net_writePrivate(const std::string& path, const std::string& bytes, std::st
     *why = std::strerror(e);
     return false;
   }
-  File_afterSave();
   return true;
 }

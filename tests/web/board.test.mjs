@@ -80,9 +80,12 @@ describe('the world board in the browser', { skip: !board || !replayPath }, () =
     const { page, lab, problems } = b;
     await openGame(page, server.url);
     const bytes = Array.from(readFileSync(replayPath));
-    await page.evaluate((bytes) => {
+    // Put into the site's storage as the game puts its files there.
+    await page.evaluate(async (bytes) => {
+      await Module.storeBegin();
       Module.FS.mkdir('/walzenritt/outbox');
       Module.FS.writeFile('/walzenritt/outbox/1766000000-0b0b0b0b~0~0.wzr', Uint8Array.from(bytes));
+      await Module.storeEnd(1);
     }, bytes);
     await page.mouse.click(400, 300);
     await untilClose(page, lab, 'board-title', asset('BMP_STARTUP'), { skip: [{ x: 600, y: 540, w: 200, h: 60 }] });
