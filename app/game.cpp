@@ -6,6 +6,7 @@
 
 #include "app/demo.h"
 #include "app/ghost.h"
+#include "app/board.h"  // the world board
 #include "app/replays.h"
 #include "besttimes/toptimelist.h"
 #include "game/play.h"
@@ -153,14 +154,19 @@ static void passBestTimes() {
   TopTimeList_show(backBuffer, &liveInput, Clock_now(&liveClock));
   // The new row goes to disk as its entry closes, so that nothing done after it (a crash,
   // a power cut, SIGKILL) can lose it; the save at quit has it already.
-  if (typing && !entryOpen() && startupComplete && !replayOnly) Replays_save();
+  if (typing && !entryOpen() && startupComplete && !replayOnly) {
+    Replays_save();
+    Board_entryClosed(entryRow);  // world board: the saved row's replay into the outbox
+  }
   Replays_drawTable(backBuffer);
+  Board_drawTable(backBuffer);  // world board: the world's table (W), the run's rank
   Display_flip();
   // While a name is typed, the keys that type do nothing else (a letter bound to quit).
   liveInput.typing = entryOpen();
   Input_poll(&liveInput);
   liveInput.typing = false;
   Replays_tableInput();
+  Board_tableInput();  // world board: W switches the table
   if (input.restart) gameState = Restart;
   if (input.quit) gameState = Quit;
   Game_waitSince(t0, 40);
@@ -188,6 +194,7 @@ void Game_pass() {
     default: break;
   }
   Replays_afterPass(before);
+  if (!replayOnly) Board_pass();  // world board: answers picked up, the outbox sent; never waits
 }
 
 void Game_endPause() {

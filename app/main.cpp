@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/board.h"
 #include "app/game.h"
 #include "app/replays.h"
 #include "replays/replay_file.h"
@@ -19,14 +20,14 @@
 
 // The player's settings file, where there is one; each line it cannot take is told (the first
 // 20, then how many more), and its setting keeps its default. The game never writes the file.
-static void loadSettings() {
+static Settings loadSettings() {
   std::string text, path, why;
   const ConfigRead read = Config_readSettings(&text, &path, &why);
   if (read == CONFIG_UNREADABLE)
     Config_tellSettings("Walzenritt: cannot read the settings file " + path + " (" + why +
                         "); the defaults are used.\n");
   if (read == CONFIG_NONE) Config_tellSettings("");
-  if (read != CONFIG_READ) return;
+  if (read != CONFIG_READ) return Settings();
   std::vector<std::string> messages;
   const Settings settings = Settings_parse(text, &messages);
   std::string told;
@@ -34,6 +35,7 @@ static void loadSettings() {
     told += "Walzenritt: settings file " + path + ", " + m + ".\n";
   Config_tellSettings(told);
   Game_applySettings(settings);
+  return settings;
 }
 
 // The window opens as the game was left last time: full screen, or a window of that size.
@@ -75,6 +77,9 @@ static void usage(std::FILE* to) {
       "  --verify FILE         re-run a replay file without window or sound and tell whether\n"
       "                        it reaches its recorded time (exit code 0 only then)\n"
       "  --export-replay N DIR copy the replay of best time N (1-5) into DIR as one file\n"
+      "  --submit FILE         send a replay file to the world board, print the answer\n"
+      "  --board               print the world board's top ten and your own row\n"
+      "  --board-forget        delete your runs from the world board, then your player key\n"
       "  --help                show this help\n"
       "  --version             show the version\n",
       to);
@@ -102,6 +107,8 @@ int main(int argc, char** argv) {
   const char* verify = nullptr;
   const char* exportRow = nullptr;
   const char* exportTo = nullptr;
+  const char* submit = nullptr;        // world board: --submit FILE
+  const char* boardCommand = nullptr;  // world board: --board, --board-forget
   for (int i = 1; i < argc; ++i) {
     const bool playing = std::strcmp(argv[i], "--play") == 0;
     if (std::strcmp(argv[i], "--use-data-dir") == 0) {
@@ -113,6 +120,11 @@ int main(int argc, char** argv) {
       if (i + 2 >= argc) return missing(argv[i], "a row N (1 to 5) and a folder DIR");
       exportRow = argv[++i];
       exportTo = argv[++i];
+    } else if (std::strcmp(argv[i], "--submit") == 0) {  // world board
+      if (i + 1 >= argc || !argv[i + 1][0]) return missing(argv[i], "a replay FILE");
+      submit = argv[++i];
+    } else if (std::strcmp(argv[i], "--board") == 0 || std::strcmp(argv[i], "--board-forget") == 0) {
+      boardCommand = argv[i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
@@ -131,7 +143,10 @@ int main(int argc, char** argv) {
   }
   // A replay file is named from where the program started, before any change of folder.
   if (!verify && !exportRow) {
-    loadSettings();
+    const Settings settings = loadSettings();
+    Board_configure(settings.board, settings.boardSubmit);
+    if (submit) return Board_submitFile(submit);
+    if (boardCommand) return boardCommand[7] ? Board_forget() : Board_print();
     restoreWindow();
   }
   if (play) return playFile(play);

@@ -69,7 +69,7 @@ static const struct {
     {DIK_RETURN, ACT_START}, {DIK_ESCAPE, ACT_QUIT}, {DIK_M, ACT_MUTE},
     {DIK_1, ACT_REPLAY_1}, {DIK_2, ACT_REPLAY_2}, {DIK_3, ACT_REPLAY_3},
     {DIK_4, ACT_REPLAY_4}, {DIK_5, ACT_REPLAY_5},
-    {DIK_F12, ACT_SCREENSHOT},
+    {DIK_F12, ACT_SCREENSHOT}, {DIK_W, ACT_WORLD},
     {DIK_G, ACT_GHOST},
 };
 
@@ -183,6 +183,7 @@ static const struct {
     {PAD_BUTTON(PADB_B), ACT_LETTER_DELETE},
     {PAD_BUTTON(PADB_START), ACT_LETTER_DONE},
     {PAD_BUTTON(PADB_X), ACT_REPLAY_PICK},
+    {PAD_BUTTON(PADB_LEFTSHOULDER), ACT_WORLD},
 };
 
 int Input_fixedPadAction(int button) {

@@ -34,6 +34,7 @@ enum Action : uint8_t {
   ACT_SCREENSHOT,
   // G: the ghost (the tank of a recorded game, half transparent) shown or hidden, in play.
   ACT_GHOST,
+  ACT_WORLD,  // W, a controller's left shoulder: the world board's table (best-times screen)
   ACT_COUNT
 };
 

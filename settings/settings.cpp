@@ -252,6 +252,20 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
         continue;
       }
       r.settings.scaling = found;
+    } else if (name == "board") {  // the world board
+      const size_t host = value.find("://") + 3;
+      if ((value.rfind("http://", 0) && value.rfind("https://", 0)) || host >= value.size() ||
+          value.find_first_of(" \t\"<>\\^`{|}", 0) != std::string::npos) {
+        r.tell(line, name, "\"" + value + "\" is no http:// or https:// address; no board is used");
+        continue;
+      }
+      r.settings.board = value;
+    } else if (name == "board_submit") {
+      if (lower(value) != "on" && lower(value) != "off") {
+        r.tell(line, name, "\"" + value + "\" is neither on nor off; the default, on, is used");
+        continue;
+      }
+      r.settings.boardSubmit = lower(value) == "on";
     } else if (action >= 0 && name[0] == 'k') {
       takeKey(&r, line, name, action, value);
     } else if (action >= 0) {

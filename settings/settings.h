@@ -17,6 +17,8 @@ struct Settings {
   int scaling = VID_SCALING_SHARP;             // VidScaling
   InputBindings bindings = Input_defaultBindings();
   int ghost = GHOST_BEST;  // GhostSetting; best without a replay of row 1 shows none
+  std::string board;         // the world board's address; empty: no network at all
+  bool boardSubmit = true;   // new best times go to the board (when there is one)
 };
 
 // Reads the text of a settings file: lines of NAME = VALUE, blank lines and lines that start

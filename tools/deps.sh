@@ -5,11 +5,14 @@
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
 packages="cmake g++ make libsdl2-dev libstb-dev"  # stb: the screenshots' PNG writer
+# The world board's client: libcurl (Linux), nlohmann/json (every build reads the answers).
+packages="$packages libcurl4-openssl-dev nlohmann-json3-dev"
 if [ "$1" = "test" ]; then
   packages="$packages libgtest-dev xvfb xauth xdotool imagemagick x11-utils openbox"
   packages="$packages desktop-file-utils appstream man-db"
   packages="$packages python3 gdb stress"  # e2e.realgame: a player of the real game, a busy machine
   packages="$packages sway grim wtype jq"  # the game under Wayland
+  packages="$packages postgresql curl openssl"  # the world board's end-to-end tests
 fi
 if [ "$1" = "test" ] || [ "$1" = "board" ]; then
   # The world board server and its tests: Boost.Beast, libpqxx, PostgreSQL, OpenSSL's
@@ -30,7 +33,7 @@ fi
 recommends=""
 if [ "$1" = "windows" ]; then
   # g++ builds the asset generator, which runs on this machine.
-  packages="cmake make g++ g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev"
+  packages="cmake make g++ g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
   packages="$packages xvfb xauth xdotool imagemagick x11-utils"
   recommends="--no-install-recommends"
 fi

@@ -16,7 +16,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 exe="$build/walzenritt.exe"
 
 # Only Windows' own DLLs may be imported.
-system_dlls="advapi32 gdi32 imm32 kernel32 msvcrt ole32 oleaut32 setupapi shell32 user32 version winmm"
+system_dlls="advapi32 bcrypt gdi32 imm32 kernel32 msvcrt ole32 oleaut32 setupapi shell32 user32 version winhttp winmm"
 for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: *//p' | tr 'A-Z' 'a-z'); do
   case " $system_dlls " in
     *" ${dll%.dll} "*) ;;

@@ -10,7 +10,8 @@ sdl=$(sh tools/sdl2_build.sh windows)
 gtest=$(sh tools/gtest_build.sh windows)
 build=build/windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DSDL2_DIR="$sdl/lib/cmake/SDL2" -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+  -DSDL2_DIR="$sdl/lib/cmake/SDL2" -DGTest_DIR="$gtest/lib/cmake/GTest" \
+  -DWALZENRITT_LINUX_BUILD="$PWD/build/test" >/dev/null
 # The build's own wine prefix (cmake/windows.cmake), with its server kept running for the
 # whole run, so that each of the many wine starts is quicker; ended with the run (the
 # end-to-end test may have ended it already), keeping the run's exit code.

@@ -5,6 +5,7 @@
 #   sh tools/web.sh            build, then serve (Ctrl+C ends)
 #   sh tools/web.sh --build    build only
 #   PORT=8000 sh tools/web.sh  serve on that port (default: 8080, or a free one if taken)
+#   WALZENRITT_BOARD=https://board.example.org/ sh tools/web.sh   the page's world board
 #
 # Installs what is missing (tools/deps.sh web); SDL2 is built once from Debian's source
 # package into the cache (tools/sdl2_build_web.sh).
@@ -27,6 +28,19 @@ out=build/web
 mkdir -p "$out"
 cp platform/web/index.html build/web-cmake/walzenritt.js build/web-cmake/walzenritt.wasm "$out/"
 cp build/web-cmake/generated/assets/icon_64.png "$out/icon.png"
+# The world board the page's game uses (none unless named): WALZENRITT_BOARD=https://... or
+# this-site (the site the page comes from). Only an address's own characters are taken.
+if [ -n "$WALZENRITT_BOARD" ]; then
+  case "$WALZENRITT_BOARD" in
+    this-site | http://* | https://*) ;;
+    *) echo "web.sh: WALZENRITT_BOARD is neither this-site nor an http(s) address" >&2; exit 1 ;;
+  esac
+  if printf '%s' "$WALZENRITT_BOARD" | grep -q '[^A-Za-z0-9:/._~%+-]'; then
+    echo "web.sh: WALZENRITT_BOARD holds characters no address has" >&2
+    exit 1
+  fi
+  sed -i "s|<meta charset=\"utf-8\">|&\n<meta name=\"walzenritt-board\" content=\"$WALZENRITT_BOARD\">|" "$out/index.html"
+fi
 # Compressed copies for servers that send them as they are (tools/web_serve.mjs does).
 for f in index.html walzenritt.js walzenritt.wasm; do
   gzip -9nkf "$out/$f"

@@ -29,6 +29,7 @@ TEST(Settings, AnEmptyFileIsTheGameAsItIs) {
     EXPECT_EQ(s.effectsVolume, 100);
     EXPECT_TRUE(s.pauseWhenAway);
     EXPECT_EQ(s.scaling, VID_SCALING_SHARP);
+    EXPECT_TRUE(s.board.empty());  // no network at all
     const InputBindings own = Input_defaultBindings();
     EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
   }
@@ -49,6 +50,8 @@ TEST(Settings, EveryKeyOfTheFileIsTaken) {
       "pad_fire = leftshoulder\n"
       "pad_restart = none\n"
       "pad_give_up = back\n"  // Back quits already: this one is told
+      "board = https://board.example.org/\n"
+      "board_submit = OFF\n"
       ,
       &messages);
   EXPECT_EQ(s.musicVolume, 40);
@@ -64,6 +67,8 @@ TEST(Settings, EveryKeyOfTheFileIsTaken) {
   EXPECT_EQ(s.bindings.pads[ACT_FIRE], PADB_LEFTSHOULDER);
   EXPECT_EQ(s.bindings.pads[ACT_RESTART], -1);
   EXPECT_EQ(s.bindings.keys[ACT_BACKWARD][0], DOWN);  // untouched
+  EXPECT_EQ(s.board, "https://board.example.org/");
+  EXPECT_FALSE(s.boardSubmit);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "line 11, pad_give_up: back always quits; the default, none, is used");
   const char* scalings[] = {"sharp", "SMOOTH"};
@@ -83,6 +88,9 @@ TEST(Settings, ABadLineIsToldOnceAndItsDefaultIsUsed) {
       {"music_volume = loud", "line 1, music_volume: \"loud\" is not a whole number from 0 to 100; the default, 100, is used"},
       {"music_volume =", "line 1, music_volume: \"\" is not a whole number from 0 to 100; the default, 100, is used"},
       {"pause_when_away = maybe", "line 1, pause_when_away: \"maybe\" is neither on nor off; the default, on, is used"},
+      {"board = ftp://board.example.org/", "line 1, board: \"ftp://board.example.org/\" is no http:// or https:// address; no board is used"},
+      {"board = https://", "line 1, board: \"https://\" is no http:// or https:// address; no board is used"},
+      {"board_submit = yes", "line 1, board_submit: \"yes\" is neither on nor off; the default, on, is used"},
       {"scaling = blurry", "line 1, scaling: \"blurry\" is not sharp, whole-multiples-only or smooth; the default, sharp, is used"},
       {"\n# comment\nvolume = 3", "line 3, volume: no setting has this name; the line is left out"},
       {"key_fire Space", "line 1: \"key_fire Space\" is not NAME = VALUE; the line is left out"},
