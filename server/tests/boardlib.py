@@ -201,10 +201,11 @@ def with_rules(data, rules):
 
 def _header_end(data):
     """Where the passes' count stands."""
-    at = name_offset(data) + 20 + 4 + 8 + 8 + 4 + 4 + 4 + 12 + 4 + 1 + 64 + 2 + 4 + 8 + 8 + 1 + 1
+    fmt = struct.unpack_from("<H", data, 8)[0]
+    flags = 1 if fmt >= 4 else 0  # format 4: a flags byte after the end state
+    at = name_offset(data) + 20 + 4 + 8 + 8 + flags + 4 + 4 + 4 + 12 + 4 + 1 + 64 + 2 + 4 + 8 + 8 + 1 + 1
     slots = data[at]
     at += 1 + bin(slots).count("1") * (4 + 12)
-    fmt = struct.unpack_from("<H", data, 8)[0]
     if fmt >= 2:
         at += 1 + data[at] * 5
     return at

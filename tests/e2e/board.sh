@@ -54,7 +54,10 @@ board=$(await_json "/api/v1/board?limit=10" '.rows | length == 1 and .[0].name =
 [ -z "$(ls "$data/outbox")" ] || fail "the run stayed in the outbox: $(ls "$data/outbox")"
 echo "$board" | jq -e ".rows[0].rank == 1" >/dev/null || fail "the board: $board"
 
-# The best-times screen: a game given up (F3), the local table, then W: the world's.
+# The best-times screen: a game given up (F3), the local table, then W: the world's. The
+# title waited more than 20 s for the board: its demo plays, and a key (Space) ends it.
+key space
+sleep 1
 key Return
 sleep 1
 key F3

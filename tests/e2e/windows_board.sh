@@ -57,6 +57,9 @@ await_json "/api/v1/board?limit=10" '.rows | length == 1 and .[0].name == "BOT"'
 [ -z "$(ls "$localdir/outbox")" ] || fail "the run stayed in the outbox"
 grep -qE '^[0-9a-f]{64}$' "$localdir/board.key" || fail "no player key in %LOCALAPPDATA%"
 
+# Should the title's demo have begun meanwhile (20 s), a key (Space) ends it.
+key space
+sleep 1
 key Return
 sleep 1
 key F3
