@@ -7,6 +7,6 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
   cd "$repo"
   sh tools/deps.sh
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWALZENRITT_TESTS=OFF >/dev/null
-  cmake --build build/release -j"$(nproc)"
+  cmake --build build/release --target walzenritt -j"$(nproc)"
 )
 exec "$repo/build/release/walzenritt" "$@"
