@@ -33,7 +33,9 @@ wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 wineserver -p >/dev/null 2>&1 </dev/null
 wineboot >"$WORK/wineboot-start.txt" 2>&1 </dev/null
-trap 'wineserver -k 2>/dev/null; cleanup' EXIT
+# The settings file and its log made below belong to this run only: later tests in the same
+# prefix start without them.
+trap 'wineserver -k 2>/dev/null; [ -n "$profile" ] && rm -f "$profile/Roaming/Walzenritt/settings.ini" "$profile/Local/Walzenritt/settings-messages.txt"; cleanup' EXIT
 
 fixture
 start_wine
