@@ -301,6 +301,17 @@ static void startRank(const std::string& id) {
   rankWait = 500;
 }
 
+// The upload of one replay file with the player's key.
+static NetRequest runUpload(const std::string& bytes) {
+  NetRequest r;
+  r.method = NET_POST;
+  r.url = api("/api/v1/runs");
+  r.bearer = key;
+  r.body.assign(bytes.begin(), bytes.end());
+  r.timeoutMs = SEND_TIMEOUT_MS;
+  return r;
+}
+
 static void sendNext() {
   const int64_t now = (int64_t)std::time(nullptr);
   if (!listed || (uint32_t)(netNow() - listedAt) > RELIST_MS) listOutbox();
@@ -318,12 +329,7 @@ static void sendNext() {
     queue.erase(due);  // gone (another game sent it) or unreadable: the next listing tells
     return;
   }
-  NetRequest r;
-  r.method = NET_POST;
-  r.url = api("/api/v1/runs");
-  r.bearer = key;
-  r.body.assign(bytes.begin(), bytes.end());
-  r.timeoutMs = SEND_TIMEOUT_MS;
+  const NetRequest r = runUpload(bytes);
   std::string why;
   sending = *due;
   queue.erase(due);
@@ -591,12 +597,7 @@ int Board_submitFile(const char* path) {
     return 1;
   }
   if (!loadKey(true)) return 1;
-  NetRequest r;
-  r.method = NET_POST;
-  r.url = api("/api/v1/runs");
-  r.bearer = key;
-  r.body.assign(bytes.begin(), bytes.end());
-  r.timeoutMs = SEND_TIMEOUT_MS;
+  const NetRequest r = runUpload(bytes);
   std::string why;
   const NetId id = Net_start(r, &why);
   if (!id) {
