@@ -20,6 +20,8 @@
 #include "platform/vid_internal.h"
 #include "sound/sound.h"
 #include "game/vehicle.h"
+#include "game/world_draw.h"
+#include "bench/worst_frame.h"
 
 static uint32_t skipped = 0;  // milliseconds of pacing that were not waited
 static uint32_t benchClock() { return (uint32_t)SDL_GetTicks() + skipped; }
@@ -62,29 +64,11 @@ static void presentSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Floor)->Apply(presentSizes);
 BENCHMARK(BM_SharpFrame)->Apply(presentSizes);
 
-// Eleven cars, the tank on top of one of them, three shells in flight, an explosion
-// running and the frame rate shown.
+// The busiest playing frame (bench/worst_frame.h).
 static void BM_WorstPlayingFrame(benchmark::State& state) {
   if (!startGame()) return state.SkipWithError("start-up failed");
-  gameState = Playing;
-  frameRateOn = 1;
-  liveWorld.tank.x = 300;
-  liveWorld.tank.y = 200;
-  liveWorld.cars[3].x = liveWorld.tank.x + 50;
-  liveWorld.cars[3].y = liveWorld.tank.y + 40;
-  Vehicle carsAtStart[CAR_COUNT];
-  std::memcpy(carsAtStart, cars, sizeof liveWorld.cars);
-  const Vehicle tankAtStart = tank;
-  for (auto _ : state) {
-    std::memcpy(cars, carsAtStart, sizeof liveWorld.cars);
-    tank = tankAtStart;
-    if (ShellList_count(liveWorld.shells) < 3 || !liveWorld.shells->shell) {
-      for (int d = 0; d < 3; d++) Shell_fire(400, 300, 13 + d);
-    }
-    if (liveWorld.explosion.direction >= 12) Explosion_start(400, 300);
-    gameState = Playing;
-    Game_pass();
-  }
+  const WorstFrame scene = WorstFrame_begin();
+  for (auto _ : state) WorstFrame_pass(scene);
   stopGame();
 }
 BENCHMARK(BM_WorstPlayingFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

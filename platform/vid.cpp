@@ -18,7 +18,6 @@ struct Surface {
   SDL_Surface* sdl;  // RGB565
   bool hasKey;
   uint32_t key;
-  bool keyInstalled;  // the key is installed on the SDL surface right now
   bool hasClip;
   Rect clip;
 };
@@ -482,7 +481,6 @@ void Surface_setKeyValue(Surface* s, uint32_t key) {
   if (!s) return;
   s->hasKey = true;
   s->key = key;
-  s->keyInstalled = false;
   SDL_SetColorKey(s->sdl, SDL_FALSE, 0);
 }
 
@@ -548,21 +546,43 @@ int32_t Vid_copyRect(Surface* target, const Rect* targetRect, Surface* source,
     return VID_OK;
   }
 
-  // Same size: SDL does the copy, keyed or not.
+  // Same size: row by row, the key left out where asked. SDL's own copies write past the
+  // caches (streaming stores), and the page they fill is read again at once.
   const bool wantKey = keyed && source->hasKey;
-  if (wantKey != source->keyInstalled) {
-    SDL_SetColorKey(source->sdl, wantKey ? SDL_TRUE : SDL_FALSE, source->key);
-    source->keyInstalled = wantKey;
+  const int sx = src.left + (clipped.left - dst.left), sy = src.top + (clipped.top - dst.top);
+  const int w = clipped.right - clipped.left;
+  const int spitch = source->sdl->pitch, tpitch = target->sdl->pitch;
+  const uint8_t* sp = (const uint8_t*)source->sdl->pixels + (size_t)sy * spitch + 2 * (size_t)sx;
+  uint8_t* tp = (uint8_t*)target->sdl->pixels + (size_t)clipped.top * tpitch + 2 * (size_t)clipped.left;
+  for (int y = clipped.top; y < clipped.bottom; y++, sp += spitch, tp += tpitch) {
+    if (!wantKey) {
+      std::memmove(tp, sp, 2 * (size_t)w);
+      continue;
+    }
+    // Every pixel written, the target's own where the source has the key: one pass the
+    // compiler turns into vector blends.
+    const uint16_t* in = (const uint16_t*)sp;
+    uint16_t* out = (uint16_t*)tp;
+    if (source->key > 0xFFFF) {  // no 16-bit value equals it: nothing is left out
+      std::memmove(out, in, 2 * (size_t)w);
+      continue;
+    }
+    const uint16_t key = (uint16_t)source->key;
+    for (int x = 0; x < w; x++) {
+      const uint16_t v = in[x];
+      out[x] = v == key ? out[x] : v;
+    }
   }
-  SDL_Rect s{src.left + (clipped.left - dst.left), src.top + (clipped.top - dst.top),
-             clipped.right - clipped.left, clipped.bottom - clipped.top};
-  SDL_Rect d{clipped.left, clipped.top, s.w, s.h};
-  return SDL_LowerBlit(source->sdl, &s, target->sdl, &d) == 0 ? VID_OK : VID_FAIL;
+  return VID_OK;
 }
 
 int32_t Surface_fillValue(Surface* s, uint16_t value) {
   if (!s) return VID_FAIL;
-  return SDL_FillRect(s->sdl, nullptr, value) == 0 ? VID_OK : VID_FAIL;
+  // A plain loop: SDL's fill writes past the caches, and the page is drawn over at once.
+  uint8_t* row = (uint8_t*)s->sdl->pixels;
+  for (int y = 0; y < s->sdl->h; y++, row += s->sdl->pitch)
+    std::fill_n((uint16_t*)row, s->sdl->w, value);
+  return VID_OK;
 }
 
 // 24-bit colours become 5-6-5 by keeping the top bits of each channel.
