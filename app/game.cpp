@@ -83,6 +83,7 @@ static bool pauseWhenAway = true;
 void Game_applySettings(const Settings& s) {
   Sound_setVolumes(s.musicVolume, s.effectsVolume);
   Vid_setScaling(s.scaling);
+  Game_pinScaling(s.scalingSet);
   Input_setBindings(&liveInput, s.bindings);
   pauseWhenAway = s.pauseWhenAway;
   LiveGhost_setMode(s.ghost);

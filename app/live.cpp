@@ -9,6 +9,7 @@
 #include "gfx/display.h"
 #include "gfx/text.h"
 #include "platform/sys.h"
+#include "platform/vid.h"
 
 int32_t gameState = Title;
 int32_t quitRequested = 0;
@@ -62,7 +63,50 @@ int MousePointer_draw(const InputState& in, Surface* target) {
   return Surface_blit(target, &dst, bmpMauszeiger, &src, 1) == 0 ? 1 : 0;
 }
 
+// A slow renderer keeps the pace. A pass counts as slow when presenting took more than 70%
+// of its budget (less than 15 ms of 50 left for the pass's own work and the wake-up), or more
+// than half of it while the pass overran. When 10 of the last 20 paced passes were slow (a
+// second of play: a stall of a few frames, a window moved or a busy moment of the machine
+// does not count; a renderer too slow for the sharp present is found within half a second),
+// the picture is scaled in one step from then on, and the player is told once. A scaling
+// the player set in the settings file is never changed.
+enum { PACE_WINDOW = 20, PACE_SLOW_PASSES = 10 };
+static bool scalingPinned = false;
+static bool pacedDown = false;
+static uint32_t slowPasses = 0;  // one bit a pass, the newest lowest
+static int scalingBefore = VID_SCALING_SHARP;
+
+void Game_pinScaling(bool pinned) { scalingPinned = pinned; }
+bool Game_scaledDownForPace() { return pacedDown; }
+
+void Game_resetPace() {
+  if (pacedDown) Vid_setScaling(scalingBefore);
+  pacedDown = false;
+  slowPasses = 0;
+  Vid_takePresentMs();
+}
+
+static void watchPresent(uint32_t passedMs, uint32_t budgetMs) {
+  const double presentMs = Vid_takePresentMs();
+  if (pacedDown || scalingPinned) return;
+  const bool slow = presentMs > 0.7 * budgetMs || (presentMs > 0.5 * budgetMs && passedMs > budgetMs);
+  slowPasses = ((slowPasses << 1) | (slow ? 1u : 0u)) & ((1u << PACE_WINDOW) - 1);
+  int count = 0;
+  for (uint32_t bits = slowPasses; bits; bits &= bits - 1) count++;
+  if (count < PACE_SLOW_PASSES) return;
+  pacedDown = true;
+  scalingBefore = Vid_scaling();
+  Vid_setScaling(VID_SCALING_FAST);
+  std::fprintf(stderr,
+               "Walzenritt: presenting a frame took most of its %u ms in %d of the last %d frames; "
+               "the picture is now scaled in one step (nearest pixel) to keep the pace. "
+               "To keep a scaling, set it in settings.ini (scaling = sharp, "
+               "whole-multiples-only or smooth).\n",
+               (unsigned)budgetMs, count, PACE_WINDOW);
+}
+
 void Game_waitSince(uint32_t t0, uint32_t ms) {
+  watchPresent(Sys_ticks() - t0, ms);
   for (;;) {
     const uint32_t passed = Sys_ticks() - t0;
     if (passed >= ms) return;

@@ -50,4 +50,13 @@ void Game_drawPause(Surface* target);
 int MousePointer_draw(const InputState& in, Surface* target);
 // Waits until `ms` have passed since `t0` on the tick count: sleeps while 2 ms or more
 // remain, then gives the processor away in fractions of a millisecond until the tick.
+// Before it waits, it looks at how long the pass's presents took: when presenting takes
+// most of the budget for a run of passes, the picture is scaled in one step from then on
+// (VID_SCALING_FAST), once, with one line on standard error; never when the player set a
+// scaling (Game_pinScaling).
 void Game_waitSince(uint32_t t0, uint32_t ms);
+void Game_pinScaling(bool pinned);
+// The picture was scaled down to keep the pace in this run.
+bool Game_scaledDownForPace();
+// The watch starts again, with the scaling it replaced (tests).
+void Game_resetPace();

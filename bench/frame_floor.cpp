@@ -27,6 +27,12 @@ static double processSeconds() {
   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+static double wallSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 static uint32_t skipped = 0;  // milliseconds of pacing not waited
 static uint32_t skipClock() { return (uint32_t)SDL_GetTicks() + skipped; }
 static void skipSleep(uint32_t ms) { skipped += ms; }
@@ -56,21 +62,21 @@ int main(int argc, char** argv) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(Vid_renderer(), &w, &h);
 
-  std::vector<double> floorMs, playMs;
+  std::vector<double> floorMs, playMs, floorWall, playWall;
   const WorstFrame scene = WorstFrame_begin();
   for (int b = -1; b < blocks; b++) {  // block -1 warms both up and is not counted
     for (int i = 0; i < frames; i++) {
-      const double t0 = processSeconds();
+      const double t0 = processSeconds(), w0 = wallSeconds();
       Surface_fillValue(primarySurface, 0xFF);
       Vid_present(primarySurface);
-      const double t1 = processSeconds();
-      if (b >= 0) floorMs.push_back(1000.0 * (t1 - t0));
+      const double t1 = processSeconds(), w1 = wallSeconds();
+      if (b >= 0) floorMs.push_back(1000.0 * (t1 - t0)), floorWall.push_back(1000.0 * (w1 - w0));
     }
     for (int i = 0; i < frames; i++) {
-      const double t0 = processSeconds();
+      const double t0 = processSeconds(), w0 = wallSeconds();
       WorstFrame_pass(scene);
-      const double t1 = processSeconds();
-      if (b >= 0) playMs.push_back(1000.0 * (t1 - t0));
+      const double t1 = processSeconds(), w1 = wallSeconds();
+      if (b >= 0) playMs.push_back(1000.0 * (t1 - t0)), playWall.push_back(1000.0 * (w1 - w0));
     }
   }
   Game_close();
@@ -79,8 +85,10 @@ int main(int argc, char** argv) {
   const double f90 = percentile(floorMs, 0.9), p90 = percentile(playMs, 0.9);
   std::printf("renderer %s, drawable %d x %d, %d frames of each\n", info.name, w, h,
               (int)floorMs.size());
-  std::printf("floor (fill, upload, present): median %.2f ms, 90th percentile %.2f ms\n", f50, f90);
-  std::printf("busiest playing frame:        median %.2f ms, 90th percentile %.2f ms\n", p50, p90);
+  std::printf("processor time, floor (fill, upload, present): median %.2f ms, 90th percentile %.2f ms\n", f50, f90);
+  std::printf("processor time, busiest playing frame:        median %.2f ms, 90th percentile %.2f ms\n", p50, p90);
+  std::printf("wall time, medians: floor %.2f ms, busiest playing frame %.2f ms\n",
+              percentile(floorWall, 0.5), percentile(playWall, 0.5));
   std::printf("ratio (medians) %.2f, (90th percentiles) %.2f\n", p50 / f50, p90 / f90);
   return 0;
 }

@@ -32,6 +32,11 @@ static int logicalW = 800, logicalH = 600;
 static bool deviceReset = false;
 static bool sharpScaling = true;
 static int scaling = VID_SCALING_SHARP;
+static bool softwareRenderer = false;  // SDL's own: it scales between formats slowly
+// How long the presents since the last Vid_takePresentMs took, on the wall clock (counter
+// units), and the test's delay added to every present.
+static Uint64 presentCounts = 0;
+static uint32_t presentDelayMs = 0;
 // The window to open with, and the one the game was in last (for the next start).
 static bool startFullscreen = true;
 static int startW = 0, startH = 0;
@@ -208,6 +213,11 @@ bool Vid_createRenderer(int width, int height) {
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) return false;
+  SDL_RendererInfo info{};
+  softwareRenderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  // For tests only: every present takes this many milliseconds longer (a slow renderer).
+  if (const char* delay = SDL_getenv("WALZENRITT_TEST_PRESENT_DELAY_MS"))
+    presentDelayMs = (uint32_t)SDL_strtoul(delay, nullptr, 10) % 1000;
   logicalW = width;
   logicalH = height;
   outputW = outputH = 0;
@@ -239,14 +249,21 @@ bool Vid_createTexture() {
 void Vid_deviceReset() { deviceReset = true; }
 bool Vid_deviceWasReset() { return deviceReset; }
 void Vid_setSharpScaling(bool on) { sharpScaling = on; }
+int Vid_scaling() { return scaling; }
+void Vid_setPresentDelay(uint32_t ms) { presentDelayMs = ms; }
+double Vid_takePresentMs() {
+  const double ms = 1000.0 * (double)presentCounts / (double)SDL_GetPerformanceFrequency();
+  presentCounts = 0;
+  return ms;
+}
 void Vid_setScaling(int s) {
-  scaling = s >= VID_SCALING_SHARP && s <= VID_SCALING_SMOOTH ? s : VID_SCALING_SHARP;
+  scaling = s >= VID_SCALING_SHARP && s <= VID_SCALING_FAST ? s : VID_SCALING_SHARP;
   outputW = outputH = 0;  // laid out again at the next present
 }
 
 int Vid_layout(int mode, int outW, int outH, Rect* where) {
   const int k = Vid_fit(outW, outH, where);
-  if (mode == VID_SCALING_SMOOTH) return 1;
+  if (mode == VID_SCALING_SMOOTH || mode == VID_SCALING_FAST) return 1;
   if (mode == VID_SCALING_WHOLE && outW >= 800 && outH >= 600) {
     const int x = (outW - 800 * k) / 2, y = (outH - 600 * k) / 2;
     *where = Rect{x, y, x + 800 * k, y + 600 * k};
@@ -326,12 +343,31 @@ static bool makeTargets(int k) {
 // The picture onto the window: nearest pixel to the whole multiple at or above the fitted
 // size, then linear down to it. Every game pixel gets the same width and an edge between
 // two of them is at most one screen pixel soft; an exact multiple is pure nearest.
+// The picture in one step, nearest pixel straight to the fitted size: what a slow renderer
+// falls back to. Measured under Xvfb at 1920 x 1080 with Mesa's software OpenGL, it costs a
+// quarter of the sharp present. SDL's software renderer converts pixel by pixel when it
+// scales between formats, so there the picture goes 1:1 into the 32-bit format first and is
+// scaled from that.
+static void drawFast() {
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  if (softwareRenderer && SDL_RenderTargetSupported(renderer) && makeTargets(1)) {
+    SDL_SetRenderTarget(renderer, flat);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetTextureScaleMode(flat, SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer, flat, nullptr, &fitted);
+    return;
+  }
+  SDL_RenderCopy(renderer, texture, nullptr, &fitted);
+}
+
 static void drawPicture() {
   const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
   const bool smooth = scaling == VID_SCALING_SMOOTH;
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_RenderClear(renderer);
+  if (scaling == VID_SCALING_FAST) return drawFast();
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   if (!sharpScaling || !SDL_RenderTargetSupported(renderer) || !makeTargets(exact ? 1 : k)) {
     if (smooth) SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -364,10 +400,13 @@ bool Vid_present(Surface* shown) {
   }
   lastShown = shown;
   if (presentHook) presentHook(shown);
+  const Uint64 began = SDL_GetPerformanceCounter();
   SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
   layout();
   drawPicture();
   SDL_RenderPresent(renderer);
+  if (presentDelayMs) SDL_Delay(presentDelayMs);
+  presentCounts += SDL_GetPerformanceCounter() - began;
   return true;
 }
 

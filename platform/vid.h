@@ -50,9 +50,18 @@ bool Vid_isFullscreen();
 void Vid_setSharpScaling(bool on);
 // How the picture fills the drawable. Sharp: nearest pixel to the whole multiple at or above
 // the fitted size, then linear down to it. Whole: the largest whole multiple that fits, nearest
-// pixel, black around it (below 800 x 600, as sharp). Smooth: linear from 800 x 600.
-enum VidScaling { VID_SCALING_SHARP, VID_SCALING_WHOLE, VID_SCALING_SMOOTH };
+// pixel, black around it (below 800 x 600, as sharp). Smooth: linear from 800 x 600. Fast (no
+// setting: what a slow renderer falls back to): nearest pixel straight to the fitted size, one
+// step.
+enum VidScaling { VID_SCALING_SHARP, VID_SCALING_WHOLE, VID_SCALING_SMOOTH, VID_SCALING_FAST };
 void Vid_setScaling(int scaling);
+int Vid_scaling();
+// How long the presents since the last call took on the wall clock, in milliseconds (the
+// retrace waited for included), and resets the sum.
+double Vid_takePresentMs();
+// For tests only: every present takes `ms` longer (also set by the environment variable
+// WALZENRITT_TEST_PRESENT_DELAY_MS when the renderer is made). 0: none.
+void Vid_setPresentDelay(uint32_t ms);
 // Where the picture goes in a drawable of outW x outH under a scaling; returns the multiple
 // it is first scaled to with nearest pixel (1: none).
 int Vid_layout(int scaling, int outW, int outH, Rect* where);

@@ -252,6 +252,7 @@ Settings Settings_parse(const std::string& text, std::vector<std::string>* messa
         continue;
       }
       r.settings.scaling = found;
+      r.settings.scalingSet = true;
     } else if (name == "board") {  // the world board
       const size_t host = value.find("://") + 3;
       if ((value.rfind("http://", 0) && value.rfind("https://", 0)) || host >= value.size() ||

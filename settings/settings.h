@@ -15,6 +15,7 @@ struct Settings {
   int musicVolume = 100, effectsVolume = 100;  // 0 silent .. 100 full level
   bool pauseWhenAway = true;                   // a game pauses while another window has the keys
   int scaling = VID_SCALING_SHARP;             // VidScaling
+  bool scalingSet = false;  // the file set it: a slow renderer never scales otherwise
   InputBindings bindings = Input_defaultBindings();
   int ghost = GHOST_BEST;  // GhostSetting; best without a replay of row 1 shows none
   std::string board;         // the world board's address; empty: no network at all
