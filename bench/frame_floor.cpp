@@ -6,12 +6,14 @@
 // renderer, in alternating blocks, with the pacing wait skipped, and each frame's
 // processor time is taken for the whole process (the renderer's own threads included).
 // tools/frame_floor.sh runs it on an Xvfb of its own:
-//   walzenritt_frame_floor [FRAMES_PER_BLOCK] [BLOCKS]
+//   walzenritt_frame_floor [FRAMES_PER_BLOCK] [BLOCKS] [fast]
+// "fast" presents with the one-step scaling a slow renderer falls back to (else sharp).
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_floor: the game did not start\n");
     return 1;
   }
+  const bool fast = argc > 3 && std::strcmp(argv[3], "fast") == 0;
+  if (fast) Vid_setScaling(VID_SCALING_FAST);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(Vid_renderer(), &info);
   int w = 0, h = 0;
@@ -83,8 +87,8 @@ int main(int argc, char** argv) {
 
   const double f50 = percentile(floorMs, 0.5), p50 = percentile(playMs, 0.5);
   const double f90 = percentile(floorMs, 0.9), p90 = percentile(playMs, 0.9);
-  std::printf("renderer %s, drawable %d x %d, %d frames of each\n", info.name, w, h,
-              (int)floorMs.size());
+  std::printf("renderer %s, drawable %d x %d, %s scaling, %d frames of each\n", info.name, w, h,
+              fast ? "one-step" : "sharp", (int)floorMs.size());
   std::printf("processor time, floor (fill, upload, present): median %.2f ms, 90th percentile %.2f ms\n", f50, f90);
   std::printf("processor time, busiest playing frame:        median %.2f ms, 90th percentile %.2f ms\n", p50, p90);
   std::printf("wall time, medians: floor %.2f ms, busiest playing frame %.2f ms\n",

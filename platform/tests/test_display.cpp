@@ -1,6 +1,8 @@
 // Copy rules, colour keys and fills of the display's surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gfx/display.h"
 #include "gfx/tests/surface_helpers.h"
 
@@ -60,6 +62,45 @@ TEST(Blit, KeyedCopySkipsExactlyTheKey) {
   // The same surface copied without the key brings every pixel.
   ASSERT_EQ(Vid_copyRect(dst.s, &r, src.s, &r, false), 0);
   EXPECT_EQ(pixelAt(dst.s, 0, 0), 0xFFFF);
+}
+
+// Every same-size copy, keyed or not, clipped or not, at odd widths and offsets (the copy
+// runs in vector blends), gives exactly the pixels of a plain pixel-by-pixel reference.
+TEST(Blit, SameSizeCopiesMatchAPixelByPixelReference) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  Owned src(97, 61), dst(131, 77), want(131, 77);
+  const Rect clip{3, 2, 120, 70};
+  Surface_setClipRect(dst.s, &clip);
+  for (int round = 0; round < 300; round++) {
+    const uint16_t key = round % 3 ? 0xFFFF : (uint16_t)next(65536);
+    Surface_setKeyValue(src.s, key);
+    for (int y = 0; y < 61; y++)
+      for (int x = 0; x < 97; x++) setPixel(src.s, x, y, next(3) == 0 ? key : (uint16_t)next(65536));
+    for (int y = 0; y < 77; y++)
+      for (int x = 0; x < 131; x++) {
+        const uint16_t v = (uint16_t)next(65536);
+        setPixel(dst.s, x, y, v);
+        setPixel(want.s, x, y, v);
+      }
+    const int w = 1 + (int)next(97), h = 1 + (int)next(61);
+    const int sx = (int)next(98 - w), sy = (int)next(62 - h);
+    const int dx = (int)next(140) - 6, dy = (int)next(90) - 6;
+    const bool keyed = next(2) != 0;
+    const Rect s{sx, sy, sx + w, sy + h}, d{dx, dy, dx + w, dy + h};
+    ASSERT_EQ(Vid_copyRect(dst.s, &d, src.s, &s, keyed), 0);
+    for (int y = std::max(dy, clip.top); y < std::min(dy + h, clip.bottom); y++)
+      for (int x = std::max(dx, clip.left); x < std::min(dx + w, clip.right); x++) {
+        const uint16_t v = pixelAt(src.s, sx + x - dx, sy + y - dy);
+        if (!keyed || v != key) setPixel(want.s, x, y, v);
+      }
+    for (int y = 0; y < 77; y++)
+      for (int x = 0; x < 131; x++)
+        ASSERT_EQ(pixelAt(dst.s, x, y), pixelAt(want.s, x, y)) << "round " << round << " at " << x << "," << y;
+  }
 }
 
 TEST(ColourKey, WhiteAndBlackMatchTheirRgb565ValuesAndLeaveTheSurfaceAlone) {
