@@ -32,6 +32,7 @@ static bool startGame() {
   Sys_setClock(benchClock);
   Sys_setSleep(benchSleep);
   Sys_setMessageHook(benchMessage);
+  Game_pinScaling(true);  // the scaling measured stays, however slow the present
   return Game_open(nullptr) == 1;
 }
 

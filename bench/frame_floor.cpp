@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "frame_floor: the game did not start\n");
     return 1;
   }
+  // The scaling measured stays, however slow the present (no fallback midway).
   const bool fast = argc > 3 && std::strcmp(argv[3], "fast") == 0;
-  if (fast) Vid_setScaling(VID_SCALING_FAST);
+  Vid_setScaling(fast ? VID_SCALING_FAST : VID_SCALING_SHARP);
+  Game_pinScaling(true);
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(Vid_renderer(), &info);
   int w = 0, h = 0;

@@ -4,11 +4,15 @@
 // after Return the clock starts, then 1000 paced playing frames (a histogram of their
 // lengths on the tick count, and the main thread's processor time per second of play),
 // then the same 1000 frames with the wait skipped, which is the frame work's own cost.
-// Run on a quiet machine: build/test/bench/walzenritt_pacing [frames]
+// Run on a quiet machine: build/test/bench/walzenritt_pacing [frames] [sharp]
+// ("sharp": the sharp scaling kept however slow the present, as a scaling set in the settings
+// file keeps it; without it a slow present falls back to the one-step scaling, and the
+// program says after how many frames).
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   SDL_setenv("SDL_RENDER_DRIVER", "software", 0);
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
   Sys_setMessageHook(quiet);
+  if (argc > 2 && std::strcmp(argv[2], "sharp") == 0) Game_pinScaling(true);
   if (Game_open(nullptr) != 1) {
     std::fprintf(stderr, "start-up failed\n");
     return 1;
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
   cpu0 = threadSeconds();
   wall0 = wallSeconds();
   play(frames, &lengths);
+  const bool fellBack = Game_scaledDownForPace();
   const double pacedCpu = threadSeconds() - cpu0, pacedWall = wallSeconds() - wall0;
 
   Sys_setClock(skipClock);
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
               pacedWall);
   for (const auto& l : lengths)
     std::printf("  %3u ms: %5d (%.1f%%)\n", l.first, l.second, 100.0 * l.second / frames);
+  std::printf("scaling: %s\n", fellBack ? "fell back to one step" : "kept");
   const double playSeconds = frames * 0.05;
   std::printf("main thread per second of play: paced %.1f ms, frame work alone %.1f ms, ratio %.2f\n",
               1000.0 * pacedCpu / playSeconds, 1000.0 * workCpu / playSeconds, pacedCpu / workCpu);

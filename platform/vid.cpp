@@ -257,7 +257,16 @@ double Vid_takePresentMs() {
   return ms;
 }
 void Vid_setScaling(int s) {
+  const int was = scaling;
   scaling = s >= VID_SCALING_SHARP && s <= VID_SCALING_FAST ? s : VID_SCALING_SHARP;
+  // The one-step scaling is for a renderer that cannot keep the pace: it does not wait for
+  // the retrace either (up to 17 ms a frame at 60 Hz, of the 50 a frame has). Leaving it,
+  // the retrace is waited for again, unless SDL_RENDER_VSYNC=0 turned it off.
+  if (renderer && (scaling == VID_SCALING_FAST) != (was == VID_SCALING_FAST)) {
+    const char* vsync = SDL_getenv("SDL_RENDER_VSYNC");
+    const bool off = vsync && SDL_strcmp(vsync, "0") == 0;
+    SDL_RenderSetVSync(renderer, scaling == VID_SCALING_FAST || off ? 0 : 1);
+  }
   outputW = outputH = 0;  // laid out again at the next present
 }
 

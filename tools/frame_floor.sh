@@ -9,8 +9,7 @@
 # presents with the one-step scaling a slow renderer falls back to. Prints both medians and
 # 90th percentiles of the processor time a frame (the whole process: the renderer's threads
 # too), the wall time, and the ratios.
-set -e
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=${1:-build/test}
 screen=${2:-800x600}
