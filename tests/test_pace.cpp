@@ -78,6 +78,7 @@ const char* kSwitched = "the picture is now scaled in one step";
 TEST(SlowRenderer, APresentTakingMostOfTheFrameSwitchesToOneStepScalingOnceAndKeepsThePace) {
   // A settings file without a scaling line pins nothing.
   const PacedRun run = play(40, "music_volume = 50\n", 3);
+  RecordProperty("passes_in_3_s", run.passes);
   EXPECT_GE(run.switchedAfter, 10);
   EXPECT_LE(run.switchedAfter, 20);
   EXPECT_EQ(run.scaling, VID_SCALING_FAST);
