@@ -29,6 +29,7 @@ TEST(Settings, AnEmptyFileIsTheGameAsItIs) {
     EXPECT_EQ(s.effectsVolume, 100);
     EXPECT_TRUE(s.pauseWhenAway);
     EXPECT_EQ(s.scaling, VID_SCALING_SHARP);
+    EXPECT_FALSE(s.scalingSet);  // a slow renderer may fall back
     EXPECT_TRUE(s.board.empty());  // no network at all
     const InputBindings own = Input_defaultBindings();
     EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
@@ -73,8 +74,11 @@ TEST(Settings, EveryKeyOfTheFileIsTaken) {
   EXPECT_EQ(messages[0], "line 11, pad_give_up: back always quits; the default, none, is used");
   const char* scalings[] = {"sharp", "SMOOTH"};
   const int want[] = {VID_SCALING_SHARP, VID_SCALING_SMOOTH};
-  for (int i = 0; i < 2; i++)
-    EXPECT_EQ(parse(std::string("scaling=") + scalings[i], &messages).scaling, want[i]);
+  for (int i = 0; i < 2; i++) {
+    const Settings set = parse(std::string("scaling=") + scalings[i], &messages);
+    EXPECT_EQ(set.scaling, want[i]);
+    EXPECT_TRUE(set.scalingSet);  // set, even to the default: it is kept however slow
+  }
 }
 
 // Each bad line: one message naming its line and setting, and the setting's default.
@@ -119,6 +123,7 @@ TEST(Settings, ABadLineIsToldOnceAndItsDefaultIsUsed) {
     EXPECT_EQ(s.effectsVolume, d.effectsVolume) << c.text;
     EXPECT_EQ(s.pauseWhenAway, d.pauseWhenAway) << c.text;
     EXPECT_EQ(s.scaling, d.scaling) << c.text;
+    EXPECT_FALSE(s.scalingSet) << c.text;  // a refused line pins nothing
     EXPECT_EQ(s.bindings.keys[ACT_FIRE][0], SPACE) << c.text;
     EXPECT_EQ(s.bindings.keys[ACT_PAUSE][0], P) << c.text;
     EXPECT_EQ(s.bindings.keys[ACT_PAUSE][1], PAUSE) << c.text;
@@ -212,6 +217,7 @@ TEST(Settings, TheExampleFileIsTheGamesOwn) {
   std::vector<std::string> messages;
   Settings s = parse(text.str(), &messages);
   EXPECT_TRUE(messages.empty()) << messages[0];
+  EXPECT_FALSE(s.scalingSet);  // copied whole, it leaves a slow renderer its fallback
   const InputBindings own = Input_defaultBindings();
   EXPECT_EQ(std::memcmp(&s.bindings, &own, sizeof own), 0);
   std::string taken, line;
