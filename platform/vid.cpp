@@ -349,9 +349,6 @@ static bool makeTargets(int k) {
   return true;
 }
 
-// The picture onto the window: nearest pixel to the whole multiple at or above the fitted
-// size, then linear down to it. Every game pixel gets the same width and an edge between
-// two of them is at most one screen pixel soft; an exact multiple is pure nearest.
 // The picture in one step, nearest pixel straight to the fitted size: what a slow renderer
 // falls back to. Measured under Xvfb at 1920 x 1080 with Mesa's software OpenGL, it costs a
 // quarter of the sharp present. SDL's software renderer converts pixel by pixel when it
@@ -370,6 +367,9 @@ static void drawFast() {
   SDL_RenderCopy(renderer, texture, nullptr, &fitted);
 }
 
+// The picture onto the window: nearest pixel to the whole multiple at or above the fitted
+// size, then linear down to it. Every game pixel gets the same width and an edge between
+// two of them is at most one screen pixel soft; an exact multiple is pure nearest.
 static void drawPicture() {
   const int k = wholeScale;
   const bool exact = fitted.w == logicalW * k && fitted.h == logicalH * k;
