@@ -141,8 +141,7 @@ static void BM_StartupPart(benchmark::State& state) {
         break;
       }
       case 2:
-        TankSprites_build();
-        CarSprites_build();
+        benchmark::DoNotOptimize(Frames_build());
         break;
     }
   }

@@ -88,7 +88,7 @@ static bool fromResource(FrameSet* set, const char* name, int32_t w, int32_t h,
   return Picture_load(name, &sheet) && FrameSet_cut(set, sheet, w, h, perRow, rows);
 }
 
-static GameFrames build() {
+GameFrames Frames_build() {
   GameFrames f;
   static const int32_t four[4] = {4, 4, 4, 4};
   bool ok = fromResource(&f.hull, "BMP_PANZER", 180, 140, four, 4);
@@ -110,6 +110,6 @@ static GameFrames build() {
 }
 
 const GameFrames& Frames_get() {
-  static const GameFrames frames = build();
+  static const GameFrames frames = Frames_build();
   return frames;
 }

@@ -26,6 +26,8 @@ struct GameFrames {
 
 // The frames, built on first use from the embedded pictures (thread-safe).
 const GameFrames& Frames_get();
+// Builds them anew (what Frames_get does once).
+GameFrames Frames_build();
 // Cuts equally sized frames from a sheet: `perRow` frames from each of the sheet's rows in
 // turn, `rows` rows. False when the sheet is too small for the cut.
 bool FrameSet_cut(FrameSet* set, const Picture& sheet, int32_t width, int32_t height,

@@ -9,7 +9,8 @@
 #include "platform/snd.h"
 
 struct Voice {
-  int16_t* frames;  // stereo S16 at the sound's own rate, converted once
+  int16_t* frames;  // S16 at the sound's own rate, converted once: mono or stereo
+  uint32_t channels;  // 1 (both sides play the one sample) or 2
   uint32_t count;   // frames
   uint32_t rate;    // the sound's own rate
   uint32_t pos;     // next frame to play: below count, or count once a one-shot has ended
@@ -173,11 +174,12 @@ static void mixVoices(int16_t* out, int frames) {
       const float* gain = gains[v->group];
       for (int i = 0; v->playing && i < n; i++) {
         const uint32_t next = v->pos + 1 < v->count ? v->pos + 1 : v->looping ? 0 : v->pos;
-        const int16_t* a = v->frames + 2 * (size_t)v->pos;
-        const int16_t* b = v->frames + 2 * (size_t)next;
+        const int16_t* a = v->frames + v->channels * (size_t)v->pos;
+        const int16_t* b = v->frames + v->channels * (size_t)next;
+        const int right = v->channels - 1;
         const float t = v->frac / 65536.f;
         acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL * gain[i];
-        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR * gain[i];
+        acc[2 * i + 1] += (a[right] + (b[right] - a[right]) * t) * v->gainR * gain[i];
         const uint32_t advance = v->frac + v->step;
         v->pos += advance >> 16;
         v->frac = advance & 0xFFFF;
@@ -231,14 +233,16 @@ static void updateGains(Voice* v) {
 
 Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8_t* samples,
                     uint32_t bytes) {
-  // The samples become stereo S16 once, here; the rate is left alone and stepped through
-  // by the mixer, which keeps start-up quick and the converted sounds small (the music
-  // alone would be 27 MB at the device's rate).
+  // The samples become S16 once, here (mono kept mono); the rate is left alone and
+  // stepped through by the mixer, which keeps start-up quick and the converted sounds
+  // small (the music is 4.8 MB so; in stereo at the device's rate it would be 27 MB).
   uint32_t count = 0;
-  int16_t* frames = Snd_convert(channels, rate, bits, samples, bytes, &count);
+  uint16_t outChannels = 2;
+  int16_t* frames = Snd_convert(channels, rate, bits, samples, bytes, &count, &outChannels);
   if (!frames) return nullptr;
   Voice* v = new Voice{};
   v->frames = frames;
+  v->channels = outChannels;
   v->count = count;
   v->rate = rate;
   updateGains(v);
