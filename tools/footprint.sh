@@ -6,7 +6,7 @@
 #   every 50 ms) and the game, each sampled after 4 s (the game 4 s into play, the tank
 #   driving): VmRSS, RssAnon and RssFile from /proc;
 #   start-up (bench/startup.cpp): SDL ready to the title on screen, in a fresh process,
-#   RUNS times, median and extremes.
+#   RUNS times with SDL's dummy drivers, wall and processor time.
 #
 #   bash tools/footprint.sh [BUILD [BASE]]   BUILD: build/test; BASE: another build of the
 #                                            game measured in the same run, for comparison
@@ -51,11 +51,20 @@ for build in $BUILD $BASE; do
     "$(mb "$gt")" "$(mb "$ga")" "$(mb "$gf")" "$(mb $((gt - ft)))" "$(mb $(($(stat -c %s "$GAME") / 1024)))"
 done
 
+# Start-up with SDL's dummy drivers (no X server's or GL driver's own start in it), the
+# builds taking turns.
+for _ in $(seq "$RUNS"); do
+  for build in $BUILD $BASE; do
+    echo "$build $(SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+      "$build/bench/walzenritt_startup")"
+  done
+done >"$WORK/startup.txt"
+median() { sort -n | awk '{v[NR] = $1} END {printf "%.1f (least %.1f)", v[int((NR + 1) / 2)], v[1]}'; }
 for build in $BUILD $BASE; do
-  times=$(for _ in $(seq "$RUNS"); do "$build/bench/walzenritt_startup"; done | sort -n)
-  printf 'start-up %-17s median %s ms (%s to %s ms, %s runs)\n' "$(basename "$(dirname "$build")")/$(basename "$build")" \
-    "$(echo "$times" | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')" "$(echo "$times" | head -1)" \
-    "$(echo "$times" | tail -1)" "$RUNS"
+  printf 'start-up %-17s median %s ms wall, %s ms processor, %s runs\n' \
+    "$(basename "$(dirname "$build")")/$(basename "$build")" \
+    "$(grep "^$build " "$WORK/startup.txt" | cut -d' ' -f2 | median)" \
+    "$(grep "^$build " "$WORK/startup.txt" | cut -d' ' -f3 | median)" "$RUNS"
 done
 
 if [ -n "$WEB" ]; then
