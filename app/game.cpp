@@ -15,6 +15,7 @@
 #include "gfx/text.h"
 #include "input/devices.h"
 #include "platform/in.h"
+#include "platform/res.h"
 #include "platform/session.h"
 #include "platform/sys.h"
 #include "platform/vid.h"
@@ -233,6 +234,7 @@ int Game_startup(void* instance) {
   const Rect screen{0, 0, 800, 600};
   Surface_blit(primarySurface, &screen, bmpStartup, &screen, 0);
   startupComplete = 1;
+  Res_releasePages();  // every picture and sound is decoded by now
   Session_onDisplayLost(saveBestTimes);
   return 1;
 }

@@ -126,8 +126,7 @@ static void BM_StartupPart(benchmark::State& state) {
         break;
       }
       case 2:
-        TankSprites_build();
-        CarSprites_build();
+        benchmark::DoNotOptimize(Frames_build());
         break;
     }
   }

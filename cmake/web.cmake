@@ -18,15 +18,6 @@ target_link_options(walzenritt PRIVATE
   --pre-js ${_web_dir}/pre.js)
 set_property(TARGET walzenritt APPEND PROPERTY LINK_DEPENDS ${_web_dir}/pre.js)
 
-# The asset generator runs under node during the build and writes real files. (emcmake's
-# emulator line carries an option today's node refuses.)
-if(TARGET walzenritt_assetgen)
-  find_program(WALZENRITT_NODE NAMES node nodejs REQUIRED)
-  set_target_properties(walzenritt_assetgen PROPERTIES CROSSCOMPILING_EMULATOR ${WALZENRITT_NODE})
-  target_link_options(walzenritt_assetgen PRIVATE
-    -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
-endif()
-
 # The embedded pictures and sounds in WebAssembly's assembler syntax: every data symbol
 # needs its own section and a size. Replaces the ELF file of cmake/embed.cmake.
 set(_wasm_asm "")

@@ -1,9 +1,9 @@
-// frames.cpp -- the rules' frames and masks from the embedded 24-bit pictures
+// frames.cpp -- the rules' frames and masks from the embedded pictures
 #include "game/frames.h"
 
 #include <cstring>
 
-#include "platform/res.h"
+#include "platform/picture.h"
 
 static uint32_t le(const uint8_t* p, int bytes) {
   uint32_t v = 0;
@@ -14,6 +14,32 @@ static uint32_t le(const uint8_t* p, int bytes) {
 // The value the display stores for a colour: the top bits of each channel, 5-6-5.
 static uint16_t to565(uint8_t r, uint8_t g, uint8_t b) {
   return (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+bool FrameSet_cut(FrameSet* set, const Picture& sheet, int32_t width, int32_t height,
+                  const int32_t* perRow, int32_t rows) {
+  *set = FrameSet{};
+  if (width <= 0 || height <= 0 || sheet.pixels.size() != (size_t)sheet.width * sheet.height)
+    return false;
+  int32_t count = 0;
+  for (int32_t row = 0; row < rows; row++) {
+    if (perRow[row] * width > sheet.width || (row + 1) * height > sheet.height) return false;
+    count += perRow[row];
+  }
+  set->width = width;
+  set->height = height;
+  set->count = count;
+  set->pixels.resize((size_t)count * width * height);
+  int32_t f = 0;
+  for (int32_t row = 0; row < rows; row++) {
+    for (int32_t i = 0; i < perRow[row]; i++, f++) {
+      for (int32_t r = 0; r < height; r++) {
+        const uint16_t* line = sheet.pixels.data() + (size_t)(row * height + r) * sheet.width + i * width;
+        std::memcpy(&set->pixels[((size_t)f * height + r) * width], line, sizeof(uint16_t) * width);
+      }
+    }
+  }
+  return true;
 }
 
 bool FrameSet_fromBmp(FrameSet* set, const uint8_t* bmp, size_t size, int32_t width,
@@ -29,29 +55,20 @@ bool FrameSet_fromBmp(FrameSet* set, const uint8_t* bmp, size_t size, int32_t wi
   const int32_t sheetH = bottomUp ? rawH : -rawH;
   const size_t stride = ((size_t)sheetW * 3 + 3) & ~(size_t)3;
   if (offset > size || (size - offset) / stride < (size_t)sheetH) return false;
-  int32_t count = 0;
-  for (int32_t row = 0; row < rows; row++) {
+  for (int32_t row = 0; row < rows; row++)
     if (perRow[row] * width > sheetW || (row + 1) * height > sheetH) return false;
-    count += perRow[row];
-  }
-  set->width = width;
-  set->height = height;
-  set->count = count;
-  set->pixels.resize((size_t)count * width * height);
-  int32_t f = 0;
-  for (int32_t row = 0; row < rows; row++) {
-    for (int32_t i = 0; i < perRow[row]; i++, f++) {
-      for (int32_t r = 0; r < height; r++) {
-        const int32_t y = row * height + r;
-        const uint8_t* line = bmp + offset + stride * (size_t)(bottomUp ? sheetH - 1 - y : y);
-        for (int32_t c = 0; c < width; c++) {
-          const uint8_t* p = line + 3 * (size_t)(i * width + c);  // blue, green, red
-          set->pixels[((size_t)f * height + r) * width + c] = to565(p[2], p[1], p[0]);
-        }
-      }
+  Picture sheet;
+  sheet.width = sheetW;
+  sheet.height = sheetH;
+  sheet.pixels.resize((size_t)sheetW * sheetH);
+  for (int32_t y = 0; y < sheetH; y++) {
+    const uint8_t* line = bmp + offset + stride * (size_t)(bottomUp ? sheetH - 1 - y : y);
+    for (int32_t x = 0; x < sheetW; x++) {
+      const uint8_t* p = line + 3 * (size_t)x;  // blue, green, red
+      sheet.pixels[(size_t)y * sheetW + x] = to565(p[2], p[1], p[0]);
     }
   }
-  return true;
+  return FrameSet_cut(set, sheet, width, height, perRow, rows);
 }
 
 void CollisionMask_build(std::vector<uint8_t>* mask, const FrameSet& set) {
@@ -67,11 +84,11 @@ void CollisionMask_build(std::vector<uint8_t>* mask, const FrameSet& set) {
 
 static bool fromResource(FrameSet* set, const char* name, int32_t w, int32_t h,
                          const int32_t* perRow, int32_t rows) {
-  const Resource* r = Res_find(name);
-  return r && FrameSet_fromBmp(set, r->data, r->size, w, h, perRow, rows);
+  Picture sheet;
+  return Picture_load(name, &sheet) && FrameSet_cut(set, sheet, w, h, perRow, rows);
 }
 
-static GameFrames build() {
+GameFrames Frames_build() {
   GameFrames f;
   static const int32_t four[4] = {4, 4, 4, 4};
   bool ok = fromResource(&f.hull, "BMP_PANZER", 180, 140, four, 4);
@@ -93,6 +110,6 @@ static GameFrames build() {
 }
 
 const GameFrames& Frames_get() {
-  static const GameFrames frames = build();
+  static const GameFrames frames = Frames_build();
   return frames;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/picture.h"
+
 // Equally sized frames cut from a sheet, in the display's 16-bit pixel values (5-6-5).
 struct FrameSet {
   int32_t width = 0, height = 0, count = 0;
@@ -24,6 +26,12 @@ struct GameFrames {
 
 // The frames, built on first use from the embedded pictures (thread-safe).
 const GameFrames& Frames_get();
+// Builds them anew (what Frames_get does once).
+GameFrames Frames_build();
+// Cuts equally sized frames from a sheet: `perRow` frames from each of the sheet's rows in
+// turn, `rows` rows. False when the sheet is too small for the cut.
+bool FrameSet_cut(FrameSet* set, const Picture& sheet, int32_t width, int32_t height,
+                  const int32_t* perRow, int32_t rows);
 // Builds a set of 16-bit frames from a 24-bit BMP image: `perRow` frames from each of the
 // sheet's rows in turn, `rows` rows (the explosion's last row has five). False when the
 // bytes are no such picture or too small for the cut.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/picture.h"
 #include "platform/res.h"
 #include "platform/sys.h"
 
@@ -181,7 +182,9 @@ void Display_release() {
 
 Surface* Bitmap_load(const char* name, int width, int height) {
   Surface* bitmap = nullptr;
-  if (const Resource* r = Res_find(name)) bitmap = Surface_fromBmp(r->data, r->size);
+  Picture picture;
+  if (Picture_load(name, &picture))
+    bitmap = Surface_fromPixels(picture.pixels.data(), picture.width, picture.height);
   if (!bitmap) bitmap = Surface_fromBmpFile(name);
   if (!bitmap) return nullptr;
   const int w = width > 0 ? width : Surface_width(bitmap);

@@ -1,7 +1,13 @@
 // res.cpp -- the table of resources that the build embedded
 #include "platform/res.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 struct ResourceEntry {
   const char* name;
@@ -21,4 +27,18 @@ const Resource* Res_find(const char* name) {
     }
   }
   return nullptr;
+}
+
+void Res_releasePages() {
+#if defined(__linux__)
+  // The embedded bytes are read-only pages of the executable's file: dropped, they cost no
+  // memory, and a later read (the title's demo) brings them back from the file.
+  const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  for (const ResourceEntry& e : kResources) {
+    if (!e.data) continue;
+    const uintptr_t from = ((uintptr_t)e.data + page - 1) & ~(page - 1);
+    const uintptr_t to = ((uintptr_t)e.data + (uintptr_t)*e.size) & ~(page - 1);
+    if (to > from) madvise((void*)from, to - from, MADV_DONTNEED);
+  }
+#endif
 }

@@ -161,8 +161,9 @@ void Snd_setManualMix(bool on) {
 }
 
 int16_t* Snd_convert(uint16_t channels, uint32_t rate, uint16_t bits, const uint8_t* samples,
-                     uint32_t bytes, uint32_t* frames) {
+                     uint32_t bytes, uint32_t* frames, uint16_t* outChannels) {
   *frames = 0;
+  *outChannels = channels == 1 ? 1 : 2;
   if (!samples || channels == 0 || channels > 8 || rate == 0 || rate > 384000) return nullptr;
   SDL_AudioFormat format;
   if (bits == 8) format = AUDIO_U8;
@@ -173,7 +174,8 @@ int16_t* Snd_convert(uint16_t channels, uint32_t rate, uint16_t bits, const uint
   if (usable == 0 || usable > 0x10000000u) return nullptr;
 
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format, (Uint8)channels, (int)rate, AUDIO_S16SYS, 2, (int)rate) < 0)
+  if (SDL_BuildAudioCVT(&cvt, format, (Uint8)channels, (int)rate, AUDIO_S16SYS, (Uint8)*outChannels,
+                        (int)rate) < 0)
     return nullptr;
   cvt.len = (int)usable;
   cvt.buf = (Uint8*)std::malloc((size_t)usable * (size_t)(cvt.len_mult > 0 ? cvt.len_mult : 1));
@@ -184,10 +186,14 @@ int16_t* Snd_convert(uint16_t channels, uint32_t rate, uint16_t bits, const uint
     return nullptr;
   }
   const int outBytes = cvt.needed ? cvt.len_cvt : cvt.len;
-  if (outBytes < 4) {
+  const int frameOut = 2 * *outChannels;
+  if (outBytes < frameOut) {
     std::free(cvt.buf);
     return nullptr;
   }
-  *frames = (uint32_t)outBytes / 4;
-  return (int16_t*)cvt.buf;
+  // The conversion works in a buffer several times the result's size (through 32-bit
+  // floats): give the rest back.
+  void* fitted = std::realloc(cvt.buf, (size_t)outBytes);
+  *frames = (uint32_t)outBytes / (uint32_t)frameOut;
+  return (int16_t*)(fitted ? fitted : cvt.buf);
 }

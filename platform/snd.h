@@ -31,9 +31,10 @@ void Snd_lock();
 void Snd_unlock();
 
 // Converts PCM samples (8-bit unsigned or 16-bit little-endian, 1 to 8 channels) into
-// stereo S16 at the same rate. Returns malloc'd frames and their count, or null.
+// S16 at the same rate: mono stays mono (*outChannels 1), everything else becomes stereo
+// (2). Returns malloc'd frames, no larger than they need, and their count, or null.
 int16_t* Snd_convert(uint16_t channels, uint32_t rate, uint16_t bits, const uint8_t* samples,
-                     uint32_t bytes, uint32_t* frames);
+                     uint32_t bytes, uint32_t* frames, uint16_t* outChannels);
 
 // For tests and offline tools: while on, the device plays silence and the caller mixes.
 void Snd_setManualMix(bool on);

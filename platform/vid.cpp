@@ -662,6 +662,16 @@ Surface* Surface_fromBmp(const void* data, size_t size) {
   return fromSdl(SDL_LoadBMP_RW(SDL_RWFromConstMem(data, (int)size), 1));
 }
 
+Surface* Surface_fromPixels(const uint16_t* pixels, int width, int height) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  Surface* s = Vid_allocSurface(width, height);
+  if (!s) return nullptr;
+  for (int y = 0; y < height; y++)
+    std::memcpy((uint8_t*)s->sdl->pixels + (size_t)y * s->sdl->pitch, pixels + (size_t)y * width,
+                sizeof(uint16_t) * (size_t)width);
+  return s;
+}
+
 Surface* Surface_fromBmpFile(const char* path) {
   if (!path) return nullptr;
   return fromSdl(SDL_LoadBMP(path));

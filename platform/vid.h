@@ -100,6 +100,8 @@ int32_t Surface_fillValue(Surface* s, uint16_t value);
 // Decodes a BMP image in memory into a new surface (channels truncated to 5-6-5), or null.
 Surface* Surface_fromBmp(const void* data, size_t size);
 Surface* Surface_fromBmpFile(const char* path);
+// A surface holding a copy of width x height 16-bit pixels (row-major, top row first).
+Surface* Surface_fromPixels(const uint16_t* pixels, int width, int height);
 // Writes the surface as a 24-bit BMP file (screenshots for the documentation). 0 on success.
 int32_t Surface_saveBmp(Surface* s, const char* path);
 

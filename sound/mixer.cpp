@@ -9,7 +9,12 @@
 #include "platform/snd.h"
 
 struct Voice {
-  int16_t* frames;  // stereo S16 at the sound's own rate, converted once
+  // The samples at the sound's own rate, mono or stereo: 8-bit sounds keep their bytes
+  // (`bytes`, read through the table of their 16-bit values), others are converted to
+  // S16 once (`frames`).
+  uint8_t* bytes;
+  int16_t* frames;
+  uint32_t channels;  // 1 (both sides play the one sample) or 2
   uint32_t count;   // frames
   uint32_t rate;    // the sound's own rate
   uint32_t pos;     // next frame to play: below count, or count once a one-shot has ended
@@ -152,6 +157,26 @@ static void endOneShot(Voice* v) {
 // The groups' gains now and where they glide to.
 static float groupGain[MIXER_GROUPS] = {1.f, 1.f}, groupTarget[MIXER_GROUPS] = {1.f, 1.f};
 
+// What SDL's conversion makes of each 8-bit sample value (filled by the first 8-bit voice).
+static int16_t u8Value[256];
+static bool u8ValueReady = false;
+
+static bool fillU8Values() {
+  if (u8ValueReady) return true;
+  uint8_t all[256];
+  for (int i = 0; i < 256; i++) all[i] = (uint8_t)i;
+  uint32_t count = 0;
+  uint16_t channels = 0;
+  int16_t* values = Snd_convert(1, 22050, 8, all, 256, &count, &channels);
+  if (!values) return false;
+  if (count == 256 && channels == 1) {
+    std::memcpy(u8Value, values, sizeof u8Value);
+    u8ValueReady = true;
+  }
+  std::free(values);
+  return u8ValueReady;
+}
+
 static void mixVoices(int16_t* out, int frames) {
   static float acc[2 * 4096];
   static float gains[MIXER_GROUPS][4096];
@@ -173,11 +198,19 @@ static void mixVoices(int16_t* out, int frames) {
       const float* gain = gains[v->group];
       for (int i = 0; v->playing && i < n; i++) {
         const uint32_t next = v->pos + 1 < v->count ? v->pos + 1 : v->looping ? 0 : v->pos;
-        const int16_t* a = v->frames + 2 * (size_t)v->pos;
-        const int16_t* b = v->frames + 2 * (size_t)next;
+        const size_t at = v->channels * (size_t)v->pos, then = v->channels * (size_t)next;
+        const int right = v->channels - 1;
+        int aL, aR, bL, bR;
+        if (v->bytes) {
+          aL = u8Value[v->bytes[at]], aR = u8Value[v->bytes[at + right]];
+          bL = u8Value[v->bytes[then]], bR = u8Value[v->bytes[then + right]];
+        } else {
+          aL = v->frames[at], aR = v->frames[at + right];
+          bL = v->frames[then], bR = v->frames[then + right];
+        }
         const float t = v->frac / 65536.f;
-        acc[2 * i] += (a[0] + (b[0] - a[0]) * t) * v->gainL * gain[i];
-        acc[2 * i + 1] += (a[1] + (b[1] - a[1]) * t) * v->gainR * gain[i];
+        acc[2 * i] += (aL + (bL - aL) * t) * v->gainL * gain[i];
+        acc[2 * i + 1] += (aR + (bR - aR) * t) * v->gainR * gain[i];
         const uint32_t advance = v->frac + v->step;
         v->pos += advance >> 16;
         v->frac = advance & 0xFFFF;
@@ -231,14 +264,29 @@ static void updateGains(Voice* v) {
 
 Voice* Voice_create(uint16_t channels, uint32_t rate, uint16_t bits, const uint8_t* samples,
                     uint32_t bytes) {
-  // The samples become stereo S16 once, here; the rate is left alone and stepped through
-  // by the mixer, which keeps start-up quick and the converted sounds small (the music
-  // alone would be 27 MB at the device's rate).
+  // The rate is left alone and stepped through by the mixer, which keeps start-up quick
+  // and the sounds small (the music in stereo at the device's rate would be 27 MB).
   uint32_t count = 0;
-  int16_t* frames = Snd_convert(channels, rate, bits, samples, bytes, &count);
-  if (!frames) return nullptr;
+  uint16_t outChannels = 2;
+  uint8_t* kept = nullptr;
+  int16_t* frames = nullptr;
+  if (bits == 8 && (channels == 1 || channels == 2) && samples && rate > 0 && rate <= 384000 &&
+      bytes >= channels && bytes <= 0x10000000u && fillU8Values()) {
+    // 8-bit mono or stereo: the bytes themselves, half the memory of 16 bits (the music,
+    // 151 s, is 2.4 MB so).
+    count = bytes / channels;
+    outChannels = channels;
+    kept = (uint8_t*)std::malloc((size_t)count * channels);
+    if (!kept) return nullptr;
+    std::memcpy(kept, samples, (size_t)count * channels);
+  } else {
+    frames = Snd_convert(channels, rate, bits, samples, bytes, &count, &outChannels);
+    if (!frames) return nullptr;
+  }
   Voice* v = new Voice{};
+  v->bytes = kept;
   v->frames = frames;
+  v->channels = outChannels;
   v->count = count;
   v->rate = rate;
   updateGains(v);
@@ -262,6 +310,7 @@ void Voice_free(Voice* v) {
   }
   unlock();
   std::free(v->frames);
+  std::free(v->bytes);
   delete v;
 }
 

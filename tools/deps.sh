@@ -4,7 +4,9 @@
 # cross-building for Windows and testing that under wine) needs.
 # Runs apt-get as root, through sudo when started by a normal user.
 set -e
-packages="cmake g++ make libsdl2-dev libstb-dev"  # stb: the screenshots' PNG writer
+# stb: the screenshots' PNG writer and the embedded pictures' decoder; zlib: the asset
+# generator packs the pictures.
+packages="cmake g++ make libsdl2-dev libstb-dev zlib1g-dev"
 # The world board's client: libcurl (Linux), nlohmann/json (every build reads the answers).
 packages="$packages libcurl4-openssl-dev nlohmann-json3-dev"
 if [ "$1" = "test" ]; then
@@ -33,7 +35,7 @@ fi
 recommends=""
 if [ "$1" = "windows" ]; then
   # g++ builds the asset generator, which runs on this machine.
-  packages="cmake make g++ g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
+  packages="cmake make g++ zlib1g-dev g++-mingw-w64-x86-64 wine wine64 dpkg-dev googletest zip libstb-dev nlohmann-json3-dev"
   packages="$packages xvfb xauth xdotool imagemagick x11-utils"
   recommends="--no-install-recommends"
 fi

@@ -27,7 +27,7 @@ cmake --build build/web-cmake --target walzenritt -j"$jobs"
 out=build/web
 mkdir -p "$out"
 cp platform/web/index.html build/web-cmake/walzenritt.js build/web-cmake/walzenritt.wasm "$out/"
-cp build/web-cmake/generated/assets/icon_64.png "$out/icon.png"
+cp build/web-cmake/host-assets/generated/assets/icon_64.png "$out/icon.png"
 # The world board the page's game uses (none unless named): WALZENRITT_BOARD=https://... or
 # this-site (the site the page comes from). Only an address's own characters are taken.
 if [ -n "$WALZENRITT_BOARD" ]; then

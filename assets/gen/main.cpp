@@ -7,6 +7,7 @@
 #include "font.h"
 #include "icon.h"
 #include "image.h"
+#include "packed.h"
 #include "png.h"
 #include "scenery.h"
 #include "screens.h"
@@ -25,8 +26,10 @@ bool emit(const std::string& dir, const std::string& file, const std::vector<uin
     return true;
 }
 
+// Each picture twice: the 24-bit BMP as drawn, and the PNG that the game embeds.
 bool picture(const std::string& dir, const char* name, const Image& img) {
-    return emit(dir, std::string(name) + ".bmp", encodeBmp(img));
+    const bool bmp = emit(dir, std::string(name) + ".bmp", encodeBmp(img));
+    return emit(dir, std::string(name) + ".png", encodePackedPng(img)) && bmp;
 }
 
 bool sound(const std::string& dir, const char* name, const Sound& s, WaveLayout layout) {
@@ -80,6 +83,6 @@ int main(int argc, char** argv) {
     ok = sound(dir, "WAV_HANF", makeHempSound(), WaveLayout::Fact) && ok;
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("walzenritt_assetgen: 30 files in %s (%.2f s)\n", dir.c_str(), seconds);
+    std::printf("walzenritt_assetgen: 45 files in %s (%.2f s)\n", dir.c_str(), seconds);
     return ok ? 0 : 1;
 }

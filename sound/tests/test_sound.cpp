@@ -13,6 +13,7 @@
 #include "game/clock.h"
 #include "input/devices.h"
 #include "platform/in.h"
+#include "platform/res.h"
 #include "platform/snd.h"
 #include "sound/mixer.h"
 #include "platform/sys.h"
@@ -133,6 +134,49 @@ TEST_F(MixerFixture, OneVoicePerSoundAndAFinishedOneShotStartsAgain) {
   Voice_play(v, false);
   EXPECT_EQ(Voice_position(v), 0u);
   EXPECT_NEAR(settled(), kOneSound, 1);
+}
+
+// 8-bit sounds keep their bytes and play them as the values SDL's conversion gives them:
+// the same mix as their 16-bit conversion, sample for sample, mono and stereo, for every
+// byte value and the music's own samples.
+TEST_F(MixerFixture, EightBitSoundsPlayAsTheirSixteenBitConversion) {
+  const Resource* music = Res_find("WAV_MUSIC");
+  ASSERT_NE(music, nullptr);
+  const uint8_t *fmt = nullptr, *data = nullptr;
+  uint32_t fmtBytes = 0, dataBytes = 0;
+  ASSERT_TRUE(Wave_parse(music->data, music->size, &fmt, &fmtBytes, &data, &dataBytes));
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 512; i++) bytes.push_back((uint8_t)(i * 7));
+  bytes.insert(bytes.end(), data + 100000, data + 104000);
+  for (uint16_t channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    uint32_t count = 0;
+    uint16_t outChannels = 0;
+    int16_t* wide = Snd_convert(channels, 22050, 8, bytes.data(), (uint32_t)bytes.size(), &count,
+                                &outChannels);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(outChannels, channels);
+    std::vector<uint8_t> le;
+    for (uint32_t i = 0; i < count * channels; i++) {
+      le.push_back((uint8_t)(wide[i] & 0xFF));
+      le.push_back((uint8_t)((uint16_t)wide[i] >> 8));
+    }
+    std::free(wide);
+    Voice* narrow = Voice_create(channels, 22050, 8, bytes.data(), (uint32_t)bytes.size());
+    Voice* converted = Voice_create(channels, 22050, 16, le.data(), (uint32_t)le.size());
+    ASSERT_TRUE(narrow && converted);
+    voices.push_back(narrow);
+    voices.push_back(converted);
+    std::vector<int16_t> out[2];
+    Voice* both[2] = {narrow, converted};
+    for (int k = 0; k < 2; k++) {
+      Voice_play(both[k], false);
+      out[k] = mix((int)count + Mixer_latencyFrames());
+      Voice_stop(both[k]);
+      mix(Mixer_latencyFrames() + 10);
+    }
+    EXPECT_EQ(out[0], out[1]);
+  }
 }
 
 // A pause fades the mix out and holds the voices; going on fades it in where they were.

@@ -12,7 +12,7 @@ import { chromium } from 'playwright-core';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const webDir = process.env.WEB_DIR || join(repo, 'build', 'web');
-export const assets = process.env.ASSETS || join(repo, 'build', 'web-cmake', 'generated', 'assets');
+export const assets = process.env.ASSETS || join(repo, 'build', 'web-cmake', 'host-assets', 'generated', 'assets');
 export const out = process.env.OUT || join(repo, 'build', 'web-test');
 mkdirSync(out, { recursive: true });
 
