@@ -169,6 +169,14 @@ bool Vid_createWindow() {
     w = desktop.w;
     h = desktop.h;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the canvas keeps the picture's own 800 x 600 pixels, put there as they are
+  // (Vid_targetPresent), and the page scales it. SDL's renderer is then the software one,
+  // which never draws: WebGL without a GPU costs more than a whole frame.
+  w = 800;
+  h = 600;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+#endif
   uint32_t flags = Vid_targetWindowFlags();
   // A window as the game was left in last time, if it fits the screen's usable area.
   SDL_Rect usable{0, 0, w, h};
@@ -365,6 +373,9 @@ bool Vid_present(Surface* shown) {
   }
   lastShown = shown;
   if (presentHook) presentHook(shown);
+#ifdef __EMSCRIPTEN__
+  if (Vid_targetPresent(shown->sdl)) return true;
+#endif
   SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
   layout();
   drawPicture();

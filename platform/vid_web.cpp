@@ -1,13 +1,17 @@
-// vid_web.cpp -- the window in a browser: the page's canvas, sized by the page; full screen
-// is the page's too (its button, F11, and Alt+Enter through the game)
+// vid_web.cpp -- the window in a browser: the page's canvas of the picture's own 800 x 600
+// pixels, which the page scales to fit; full screen is the page's too (its button, F11, and
+// Alt+Enter through the game)
 #include <SDL.h>
 #include <emscripten.h>
+
+#include <vector>
 
 #include "platform/vid_internal.h"
 
 uint32_t Vid_targetWindowFlags() {
-  // Resizable: SDL follows the size the page gives the canvas, in device pixels.
-  return SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // The canvas keeps the picture's 800 x 600 pixels whatever the page's size: the page
+  // scales it (platform/web/index.html), which costs the browser little also without a GPU.
+  return 0;
 }
 
 EM_JS(void, toggleFullscreen, (), {
@@ -16,5 +20,31 @@ EM_JS(void, toggleFullscreen, (), {
 
 bool Vid_targetToggleFullscreen() {
   toggleFullscreen();
+  return true;
+}
+
+// The pixels put into the canvas's 2D context (the page made it, opaque) as they are: the
+// browser's compositor scales the canvas to the page, nearest pixel (the page's CSS). Cheap
+// also without a GPU, where WebGL is drawn by the processor.
+EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
+  var canvas = Module['canvas'];
+  var context = canvas.getContext('2d');
+  if (!context) return;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+    width, height), 0, 0);
+});
+
+bool Vid_targetPresent(SDL_Surface* picture) {
+  static std::vector<uint32_t> rgba;
+  rgba.resize((size_t)picture->w * (size_t)picture->h);
+  // The same conversion as the screenshot's: the page shows what F12 saves.
+  if (SDL_ConvertPixels(picture->w, picture->h, picture->format->format, picture->pixels,
+                        picture->pitch, SDL_PIXELFORMAT_RGBA32, rgba.data(), picture->w * 4) != 0)
+    return false;
+  putPicture((const uint8_t*)rgba.data(), picture->w, picture->h);
   return true;
 }

@@ -8,29 +8,35 @@ import { browser, key, openGame, serve, sleep } from './lib.mjs';
 
 const loads = Number(process.argv[2] || 5);
 const playSeconds = Number(process.argv[3] || 20);
+const [width, height] = (process.argv[4] || '1920x1080').split('x').map(Number);
 
-// Before the page's own scripts: notes the time of every WebGL drawing call and of every
-// press of a mouse button or a key.
+// Before the page's own scripts: notes the time of every drawing call that reaches the
+// game's canvas (WebGL draws, or a 2D context's pictures put or drawn), which kind of
+// context it was, and the time of every press of a mouse button or a key.
 function watchDrawing() {
   window.drawTimes = [];
   window.inputTimes = [];
+  window.drawKind = null;
   for (const type of ['mousedown', 'keydown']) {
     window.addEventListener(type, () => window.inputTimes.push(performance.now()), true);
   }
+  const calls = { webgl: ['drawArrays', 'drawElements'], '2d': ['putImageData', 'drawImage'] };
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-    const gl = getContext.call(this, kind, ...rest);
-    if (gl && /webgl/.test(kind) && !gl.watched) {
-      gl.watched = true;
-      for (const name of ['drawArrays', 'drawElements']) {
-        const draw = gl[name].bind(gl);
-        gl[name] = (...args) => {
+    const ctx = getContext.call(this, kind, ...rest);
+    const names = calls[/webgl/.test(kind) ? 'webgl' : kind];
+    if (ctx && names && this.id === 'canvas' && !ctx.watched) {
+      ctx.watched = true;
+      window.drawKind = kind;
+      for (const name of names) {
+        const draw = ctx[name].bind(ctx);
+        ctx[name] = (...args) => {
           window.drawTimes.push(performance.now());
           return draw(...args);
         };
       }
     }
-    return gl;
+    return ctx;
   };
 }
 
@@ -47,13 +53,14 @@ function pacing(starts, tick) {
   for (const d of lengths) histogram[Math.round(d)] = (histogram[Math.round(d)] || 0) + 1;
   const exact = lengths.filter((d) => Math.round(d) === tick).length;
   const near = lengths.filter((d) => Math.abs(Math.round(d) - tick) <= 2).length;
-  return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, histogram };
+  const fps = lengths.length / ((starts[starts.length - 1] - starts[0]) / 1000);
+  return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, fps, histogram };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const server = await serve();
-const b = await browser();
+const b = await browser({ width, height });
 try {
   const { page, context } = b;
   await context.addInitScript(watchDrawing);
@@ -70,12 +77,25 @@ try {
   const firstFrame = [];
   for (let i = 0; i < loads; i++) {
     sent.length = 0;
-    await openGame(page, server.url);
+    await openGame(page, server.url + (process.env.PAGE_QUERY || ''));
     await page.mouse.click(400, 300);
     await page.waitForFunction(() => window.drawTimes.length > 0, null, { timeout: 30000 });
     firstFrame.push(await page.evaluate(() => window.drawTimes[0] - window.inputTimes[0]));
   }
   await sleep(500);
+  // Whether a GPU drew: Chromium is started with --disable-gpu (lib.mjs); WebGL then runs on
+  // SwiftShader, the processor's own renderer.
+  const where = await page.evaluate(() => {
+    const gl = document.createElement('canvas').getContext('webgl');
+    const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+    const c = document.getElementById('canvas'), box = c.getBoundingClientRect();
+    return { webgl: gl ? gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) : 'none',
+      kind: window.drawKind, canvas: `${c.width}x${c.height}`, box: `${box.width}x${box.height}`,
+      ratio: devicePixelRatio };
+  });
+  const gpu = /swiftshader|llvmpipe|software/i.test(where.webgl) || where.webgl === 'none' ? 'no GPU' : 'a GPU';
+  console.log(`Page ${width}x${height}: ${gpu} (WebGL renderer: ${where.webgl}); the game draws through`,
+    `${where.kind} into a canvas of ${where.canvas} pixels shown as ${where.box} CSS pixels (device pixel ratio ${where.ratio})`);
   const total = sent.reduce((sum, s) => sum + s.bytes, 0);
   console.log('Sent to the browser:', sent.map((s) => `${s.url} ${(s.bytes / 1024).toFixed(0)} KB (${s.encoding})`).join(', '),
     `= ${(total / 1024 / 1024).toFixed(2)} MB`);
@@ -89,7 +109,7 @@ try {
   await sleep(playSeconds * 1000);
   const play = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 50);
   console.log(`Playing frames: ${play.exact} of ${play.frames} lasted 50 ms (${(100 * play.share).toFixed(1)}%),`,
-    `${(100 * play.near).toFixed(1)}% within 2 ms;`,
+    `${(100 * play.near).toFixed(1)}% within 2 ms, ${play.fps.toFixed(1)} frames a second;`,
     'lengths in ms:', JSON.stringify(play.histogram));
 
   await key(page, 'F3');
@@ -98,7 +118,7 @@ try {
   await sleep(playSeconds * 500);
   const table = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 40);
   console.log(`Best-times frames: ${table.exact} of ${table.frames} lasted 40 ms (${(100 * table.share).toFixed(1)}%),`,
-    `${(100 * table.near).toFixed(1)}% within 2 ms;`,
+    `${(100 * table.near).toFixed(1)}% within 2 ms, ${table.fps.toFixed(1)} frames a second;`,
     'lengths in ms:', JSON.stringify(table.histogram));
 } finally {
   await b.close();
