@@ -1,9 +1,14 @@
 // measure.mjs -- what the browser build costs a player, measured in Debian's Chromium (a
 // measuring script, not a test): the bytes sent, the time from the click to the first title
 // frame, and how evenly frames follow each other in play (50 ms) and on the best-times
-// screen (40 ms). Build first (sh tools/web.sh --build), then:
-//   node tests/web/measure.mjs [loads=5] [playSeconds=20]
-// A frame's time is when the game's first drawing call of that frame reaches WebGL.
+// screen (40 ms), in a page of the given size, in Chromium without a GPU (lib.mjs starts it
+// with --disable-gpu). Build first (sh tools/web.sh --build), then:
+//   node tests/web/measure.mjs [loads=5] [playSeconds=20] [page=1920x1080]
+// A frame's time is when the game's first drawing call of that frame reaches the canvas
+// (a 2D context's picture put, or a WebGL draw). The machine's load is printed with the
+// figures: on a busy machine the page waits for the processor and frames come late.
+import { loadavg } from 'node:os';
+
 import { browser, key, openGame, serve, sleep } from './lib.mjs';
 
 const loads = Number(process.argv[2] || 5);
@@ -59,6 +64,8 @@ function pacing(starts, tick) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
+console.log(`Load average before: ${load()} (1, 5, 15 minutes)`);
 const server = await serve();
 const b = await browser({ width, height });
 try {
@@ -77,7 +84,7 @@ try {
   const firstFrame = [];
   for (let i = 0; i < loads; i++) {
     sent.length = 0;
-    await openGame(page, server.url + (process.env.PAGE_QUERY || ''));
+    await openGame(page, server.url);
     await page.mouse.click(400, 300);
     await page.waitForFunction(() => window.drawTimes.length > 0, null, { timeout: 30000 });
     firstFrame.push(await page.evaluate(() => window.drawTimes[0] - window.inputTimes[0]));
@@ -120,6 +127,7 @@ try {
   console.log(`Best-times frames: ${table.exact} of ${table.frames} lasted 40 ms (${(100 * table.share).toFixed(1)}%),`,
     `${(100 * table.near).toFixed(1)}% within 2 ms, ${table.fps.toFixed(1)} frames a second;`,
     'lengths in ms:', JSON.stringify(table.histogram));
+  console.log(`Load average after: ${load()}`);
 } finally {
   await b.close();
   server.stop();
