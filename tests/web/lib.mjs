@@ -34,7 +34,8 @@ export function serve() {
 }
 
 // Debian's Chromium, headless, with a profile of its own that nothing else shares; resolves
-// to { context, page, problems, close }. `problems` collects console errors and page errors.
+// to { context, page, problems, profile, close }. `problems` collects console errors and page
+// errors; `profile` is the profile's folder.
 export async function browser({ width = 800, height = 600 } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'walzenritt-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -51,7 +52,7 @@ export async function browser({ width = 800, height = 600 } = {}) {
   const lab = await context.newPage();  // decodes and compares pictures, away from the game
   await page.bringToFront();
   return {
-    context, page, lab, problems,
+    context, page, lab, problems, profile,
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

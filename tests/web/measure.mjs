@@ -7,6 +7,7 @@
 // A frame's time is when the game's first drawing call of that frame reaches the canvas
 // (a 2D context's picture put, or a WebGL draw). The machine's load is printed with the
 // figures: on a busy machine the page waits for the processor and frames come late.
+import { readFileSync, readdirSync } from 'node:fs';
 import { loadavg } from 'node:os';
 
 import { browser, key, openGame, serve, sleep } from './lib.mjs';
@@ -62,6 +63,31 @@ function pacing(starts, tick) {
   return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, fps, histogram };
 }
 
+// Processor time (ms) of this browser's processes so far, by kind: the browser started with
+// our profile and every process below it (Linux's /proc).
+function processorTime(profile) {
+  const procs = [];
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      procs.push({ pid: Number(pid), ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), cmd });
+    } catch { /* gone meanwhile */ }
+  }
+  const mine = new Set(procs.filter((p) => p.cmd.includes(profile) && !p.cmd.includes('--type=')).map((p) => p.pid));
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of procs) if (!mine.has(p.pid) && mine.has(p.ppid)) { mine.add(p.pid); grew = true; }
+  }
+  const time = { gpu: 0, page: 0, rest: 0 };
+  for (const p of procs.filter((q) => mine.has(q.pid))) {
+    const kind = p.cmd.includes('--type=gpu-process') ? 'gpu' : p.cmd.includes('--type=renderer') ? 'page' : 'rest';
+    time[kind] += p.ticks * 10;  // USER_HZ is 100
+  }
+  return time;
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
@@ -113,8 +139,14 @@ try {
   await key(page, 'Enter');
   await sleep(1000);
   await page.evaluate(() => { window.drawTimes = []; });
+  const before = processorTime(b.profile);
   await sleep(playSeconds * 1000);
+  const used = processorTime(b.profile);
   const play = pacing(frameStarts(await page.evaluate(() => window.drawTimes)), 50);
+  const share = (kind) => `${(100 * (used[kind] - before[kind]) / (playSeconds * 1000)).toFixed(0)}%`;
+  const all = Object.keys(used).reduce((sum, k) => sum + used[k] - before[k], 0);
+  console.log(`Chromium's processor time in play: ${(100 * all / (playSeconds * 1000)).toFixed(0)}% of a core`,
+    `(the page ${share('page')}, the GPU process ${share('gpu')}, the rest ${share('rest')})`);
   console.log(`Playing frames: ${play.exact} of ${play.frames} lasted 50 ms (${(100 * play.share).toFixed(1)}%),`,
     `${(100 * play.near).toFixed(1)}% within 2 ms, ${play.fps.toFixed(1)} frames a second;`,
     'lengths in ms:', JSON.stringify(play.histogram));
