@@ -25,21 +25,26 @@ bool Vid_targetToggleFullscreen() {
 
 // The pixels put into the canvas's 2D context (the page made it, opaque) as they are: the
 // browser's compositor scales the canvas to the page, nearest pixel (the page's CSS). Cheap
-// also without a GPU, where WebGL is drawn by the processor.
+// also without a GPU, where WebGL is drawn by the processor. 0 where there is no page
+// (the game's tools under node): SDL's renderer draws then.
+EM_JS(int, pageCanvas, (), {
+  var canvas = Module['canvas'];
+  return canvas && canvas.getContext && canvas.getContext('2d') ? 1 : 0;
+});
+
 EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
   var canvas = Module['canvas'];
-  var context = canvas.getContext('2d');
-  if (!context) return;
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
-  context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-    width, height), 0, 0);
+  canvas.getContext('2d').putImageData(
+    new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
 });
 
 bool Vid_targetPresent(SDL_Surface* picture) {
   static std::vector<uint32_t> rgba;
+  if (!pageCanvas()) return false;
   rgba.resize((size_t)picture->w * (size_t)picture->h);
   // The same conversion as the screenshot's: the page shows what F12 saves.
   if (SDL_ConvertPixels(picture->w, picture->h, picture->format->format, picture->pixels,
