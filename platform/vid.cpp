@@ -171,8 +171,9 @@ bool Vid_createWindow() {
   }
 #ifdef __EMSCRIPTEN__
   // In a browser the canvas keeps the picture's own 800 x 600 pixels, put there as they are
-  // (Vid_targetPresent), and the page scales it. SDL's renderer is then the software one,
-  // which never draws: WebGL without a GPU costs more than a whole frame.
+  // (Vid_targetPresent), and the page scales it. SDL's renderer is the software one, which
+  // draws only where there is no page (the game's tools under node): WebGL without a GPU
+  // costs more than a whole frame.
   w = 800;
   h = 600;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");

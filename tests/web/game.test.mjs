@@ -297,7 +297,7 @@ describe('the browser build in a 1920 x 1080 page', () => {
     server?.stop();
   });
 
-  test('the canvas keeps 800 x 600 pixels, the page scales it to 1440 x 1080 in black bars, and the mouse moves the pointer in game pixels', async () => {
+  test('the canvas keeps 800 x 600 pixels, the page scales it to 1440 x 1080 in black bars, the mouse moves the pointer in game pixels, a click in a bar is the game\'s', async () => {
     const { page, lab, problems } = b;
     await openGame(page, server.url);
     await page.mouse.click(960, 540);
@@ -341,6 +341,12 @@ describe('the browser build in a 1920 x 1080 page', () => {
     const arrived = (await compare(lab, middle, left, { rect: atLeft })).mean;
     assert.ok(away > 3 && returned > 3 && arrived > 3,
       `the pointer is not where the mouse put it: ${JSON.stringify({ away, returned, arrived })}`);
+    // The pointer let go (as Escape lets it go in a browser's window): a click in a bar
+    // gives it back to the game, as a click on the picture does.
+    await page.evaluate(() => document.exitPointerLock());
+    await page.waitForFunction(() => document.pointerLockElement === null);
+    await page.mouse.click(100, 540);
+    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', null, { timeout: 5000 });
     assert.deepEqual(problems, []);
   });
 });
