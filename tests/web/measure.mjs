@@ -18,9 +18,18 @@ const [width, height] = (process.argv[4] || '1920x1080').split('x').map(Number);
 
 // Before the page's own scripts: notes the time of every drawing call that reaches the
 // game's canvas (WebGL draws, or a 2D context's pictures put or drawn), which kind of
-// context it was, and the time of every press of a mouse button or a key.
+// context it was, and the time of every press of a mouse button or a key. `pictureTimes`
+// leaves out pictures put that are black all over (the new window's first present).
 function watchDrawing() {
   window.drawTimes = [];
+  window.pictureTimes = [];
+  const black = (image) => {
+    if (!(image instanceof ImageData)) return false;
+    for (let i = 0; i < image.data.length; i += 4 * 997) {
+      if (image.data[i] || image.data[i + 1] || image.data[i + 2]) return false;
+    }
+    return true;
+  };
   window.inputTimes = [];
   window.drawKind = null;
   for (const type of ['mousedown', 'keydown']) {
@@ -37,7 +46,9 @@ function watchDrawing() {
       for (const name of names) {
         const draw = ctx[name].bind(ctx);
         ctx[name] = (...args) => {
-          window.drawTimes.push(performance.now());
+          const now = performance.now();
+          window.drawTimes.push(now);
+          if (!black(args[0])) window.pictureTimes.push(now);
           return draw(...args);
         };
       }
@@ -112,8 +123,8 @@ try {
     sent.length = 0;
     await openGame(page, server.url);
     await page.mouse.click(400, 300);
-    await page.waitForFunction(() => window.drawTimes.length > 0, null, { timeout: 30000 });
-    firstFrame.push(await page.evaluate(() => window.drawTimes[0] - window.inputTimes[0]));
+    await page.waitForFunction(() => window.pictureTimes.length > 0, null, { timeout: 30000 });
+    firstFrame.push(await page.evaluate(() => window.pictureTimes[0] - window.inputTimes[0]));
   }
   await sleep(500);
   // Whether a GPU drew: Chromium is started with --disable-gpu (lib.mjs); WebGL then runs on
