@@ -32,14 +32,23 @@ EM_JS(int, pageCanvas, (), {
   return canvas && canvas.getContext && canvas.getContext('2d') ? 1 : 0;
 });
 
+// The picture's ImageData stays over the same memory from frame to frame (made again only
+// when the memory grew, or the picture moved), so that a frame makes no garbage.
 EM_JS(void, putPicture, (const uint8_t* rgba, int width, int height), {
   var canvas = Module['canvas'];
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
-  canvas.getContext('2d').putImageData(
-    new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height), 0, 0);
+  var put = Module['walzenrittPicture'];
+  if (!put || put.buffer !== HEAPU8.buffer || put.at !== rgba || put.image.width !== width ||
+      put.image.height !== height) {
+    put = Module['walzenrittPicture'] = {
+      buffer: HEAPU8.buffer, at: rgba, context: canvas.getContext('2d'),
+      image: new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height)
+    };
+  }
+  put.context.putImageData(put.image, 0, 0);
 });
 
 bool Vid_targetPresent(SDL_Surface* picture) {

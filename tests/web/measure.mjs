@@ -4,11 +4,13 @@
 // screen (40 ms), in a page of the given size, in Chromium without a GPU (lib.mjs starts it
 // with --disable-gpu). Build first (sh tools/web.sh --build), then:
 //   node tests/web/measure.mjs [loads=5] [playSeconds=20] [page=1920x1080]
+// PAGE_NICE=-10 gives the browser's threads that priority for the play and the best times
+// (as root), so that a shared machine's other work waits as on a quiet machine.
 // A frame's time is when the game's first drawing call of that frame reaches the canvas
 // (a 2D context's picture put, or a WebGL draw). The machine's load is printed with the
 // figures: on a busy machine the page waits for the processor and frames come late.
 import { readFileSync, readdirSync } from 'node:fs';
-import { loadavg } from 'node:os';
+import { loadavg, setPriority } from 'node:os';
 
 import { browser, key, openGame, serve, sleep } from './lib.mjs';
 
@@ -74,16 +76,16 @@ function pacing(starts, tick) {
   return { frames: lengths.length, exact, share: exact / lengths.length, near: near / lengths.length, fps, histogram };
 }
 
-// Processor time (ms) of this browser's processes so far, by kind: the browser started with
-// our profile and every process below it (Linux's /proc).
-function processorTime(profile) {
+// This browser's processes: the browser started with our profile and every process below
+// it (Linux's /proc), each with its kind and its processor time so far (ms).
+function browserProcesses(profile) {
   const procs = [];
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      procs.push({ pid: Number(pid), ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]), cmd });
+      procs.push({ pid: Number(pid), ppid: Number(f[1]), ms: (Number(f[11]) + Number(f[12])) * 10, cmd });
     } catch { /* gone meanwhile */ }
   }
   const mine = new Set(procs.filter((p) => p.cmd.includes(profile) && !p.cmd.includes('--type=')).map((p) => p.pid));
@@ -91,18 +93,39 @@ function processorTime(profile) {
     grew = false;
     for (const p of procs) if (!mine.has(p.pid) && mine.has(p.ppid)) { mine.add(p.pid); grew = true; }
   }
+  return procs.filter((p) => mine.has(p.pid)).map((p) => ({ ...p,
+    kind: p.cmd.includes('--type=gpu-process') ? 'gpu' : p.cmd.includes('--type=renderer') ? 'page' : 'rest' }));
+}
+
+function processorTime(profile) {
   const time = { gpu: 0, page: 0, rest: 0 };
-  for (const p of procs.filter((q) => mine.has(q.pid))) {
-    const kind = p.cmd.includes('--type=gpu-process') ? 'gpu' : p.cmd.includes('--type=renderer') ? 'page' : 'rest';
-    time[kind] += p.ticks * 10;  // USER_HZ is 100
-  }
+  for (const p of browserProcesses(profile)) time[p.kind] += p.ms;
   return time;
+}
+
+// PAGE_NICE=-10: every thread of the browser at that priority (root only), so that other
+// work on a shared machine waits for the page as if the machine were quiet.
+function favour(profile, nice) {
+  for (const p of browserProcesses(profile)) {
+    for (const tid of readdirSync(`/proc/${p.pid}/task`)) {
+      try { setPriority(Number(tid), nice); } catch { /* ended meanwhile */ }
+    }
+  }
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const load = () => loadavg().map((l) => l.toFixed(2)).join(' ');
-console.log(`Load average before: ${load()} (1, 5, 15 minutes)`);
+// The machine's load average and, where the kernel tells it, the share of the last 10 and
+// 60 s in which some task waited for a processor (0% is a quiet machine).
+const load = () => {
+  let waited = '';
+  try {
+    const m = /some avg10=([\d.]+) avg60=([\d.]+)/.exec(readFileSync('/proc/pressure/cpu', 'utf8'));
+    if (m) waited = `; tasks waited for a processor ${m[1]}% of the last 10 s, ${m[2]}% of the last 60 s`;
+  } catch { /* no pressure information */ }
+  return `${loadavg().map((l) => l.toFixed(2)).join(' ')} (1, 5, 15 minutes)${waited}`;
+};
+console.log(`Load average before: ${load()}`);
 const server = await serve();
 const b = await browser({ width, height });
 try {
@@ -149,6 +172,10 @@ try {
   // Play: the tank stands, the cars drive.
   await key(page, 'Enter');
   await sleep(1000);
+  if (process.env.PAGE_NICE) {
+    favour(b.profile, Number(process.env.PAGE_NICE));
+    console.log(`The browser's threads run at nice ${process.env.PAGE_NICE} (PAGE_NICE)`);
+  }
   await page.evaluate(() => { window.drawTimes = []; });
   const before = processorTime(b.profile);
   await sleep(playSeconds * 1000);
