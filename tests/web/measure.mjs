@@ -106,11 +106,16 @@ function processorTime(profile) {
 // PAGE_NICE=-10: every thread of the browser at that priority (root only), so that other
 // work on a shared machine waits for the page as if the machine were quiet.
 function favour(profile, nice) {
+  let done = 0, refused = 0;
   for (const p of browserProcesses(profile)) {
     for (const tid of readdirSync(`/proc/${p.pid}/task`)) {
-      try { setPriority(Number(tid), nice); } catch { /* ended meanwhile */ }
+      try {
+        setPriority(Number(tid), nice);
+        done++;
+      } catch { refused++; }  // not allowed (not root), or the thread ended meanwhile
     }
   }
+  return { done, refused };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -173,8 +178,9 @@ try {
   await key(page, 'Enter');
   await sleep(1000);
   if (process.env.PAGE_NICE) {
-    favour(b.profile, Number(process.env.PAGE_NICE));
-    console.log(`The browser's threads run at nice ${process.env.PAGE_NICE} (PAGE_NICE)`);
+    const { done, refused } = favour(b.profile, Number(process.env.PAGE_NICE));
+    console.log(`PAGE_NICE: ${done} of the browser's threads run at nice ${process.env.PAGE_NICE}` +
+      (refused ? `, ${refused} refused it` : ''));
   }
   await page.evaluate(() => { window.drawTimes = []; });
   const before = processorTime(b.profile);
