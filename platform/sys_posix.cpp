@@ -8,7 +8,22 @@
 #include "platform/sys.h"
 #include "platform/sys_target.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// A browser's timer wakes the page a millisecond or two late, and never sooner than 4 ms
+// once timers follow each other (each of the game's waits is one): the page has its turn
+// for all but the last 2 ms, which are waited on the clock, so that a frame starts on time.
+// A program built without Asyncify cannot give the page its turn: it waits on the clock.
+void SysOs_sleep(uint32_t ms) {
+  const double end = emscripten_get_now() + ms;
+  if (ms >= 6 && emscripten_has_asyncify()) emscripten_sleep(ms - 2);
+  while (emscripten_get_now() < end) {
+  }
+}
+#else
 void SysOs_sleep(uint32_t ms) { SDL_Delay(ms); }
+#endif
 
 void SysOs_nap() {
   // A quarter of a millisecond (and the timer's slack) keeps the end of a wait within

@@ -173,6 +173,15 @@ bool Vid_createWindow() {
     w = desktop.w;
     h = desktop.h;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the canvas keeps the picture's own 800 x 600 pixels, put there as they are
+  // (Vid_targetPresent), and the page scales it. SDL's renderer is the software one, which
+  // draws only where there is no page (the game's tools under node): WebGL without a GPU
+  // costs more than a whole frame.
+  w = 800;
+  h = 600;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+#endif
   uint32_t flags = Vid_targetWindowFlags();
   // A window as the game was left in last time, if it fits the screen's usable area.
   SDL_Rect usable{0, 0, w, h};
@@ -410,6 +419,13 @@ bool Vid_present(Surface* shown) {
   lastShown = shown;
   if (presentHook) presentHook(shown);
   const Uint64 began = SDL_GetPerformanceCounter();
+#ifdef __EMSCRIPTEN__
+  // The page's own canvas, scaled by the page: nothing for the renderer to do.
+  if (Vid_targetPresent(shown->sdl)) {
+    presentCounts += SDL_GetPerformanceCounter() - began;
+    return true;
+  }
+#endif
   SDL_UpdateTexture(texture, nullptr, shown->sdl->pixels, shown->sdl->pitch);
   layout();
   drawPicture();

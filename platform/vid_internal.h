@@ -12,3 +12,8 @@ Surface* Vid_shown();
 // Alt+Enter, which returns true when the target switched full screen its own way.
 uint32_t Vid_targetWindowFlags();
 bool Vid_targetToggleFullscreen();
+
+#ifdef __EMSCRIPTEN__
+// The picture (800 x 600, RGB565) onto the page's canvas as it is; the page scales it.
+bool Vid_targetPresent(SDL_Surface* picture);
+#endif

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { asset, browser, compare, key, openGame, save, serve, sleep, untilClose, waitForOverlay } from './lib.mjs';
+import { asset, browser, compare, key, openGame, save, scaled, serve, sleep, untilClose, waitForOverlay } from './lib.mjs';
 
 // The full-screen button sits over the picture's bottom right corner.
 const button = { x: 640, y: 540, w: 160, h: 60 };
@@ -282,6 +282,71 @@ describe('the browser build', () => {
     assert.ok((await compare(lab, await page.screenshot(), asset('BMP_STARTUP'))).mean > 10, 'Start did not start a game');
     await press(8);  // Back
     await untilClose(page, lab, 'end-pad', asset('BMP_END'), { skip: [button] });
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('the browser build in a 1920 x 1080 page', () => {
+  let server, b;
+  before(async () => {
+    server = await serve();
+    b = await browser({ width: 1920, height: 1080 });
+  });
+  after(async () => {
+    await b?.close();
+    server?.stop();
+  });
+
+  test('the canvas keeps 800 x 600 pixels, the page scales it to 1440 x 1080 in black bars, the mouse moves the pointer in game pixels, a click in a bar is the game\'s', async () => {
+    const { page, lab, problems } = b;
+    await openGame(page, server.url);
+    await page.mouse.click(960, 540);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, box: { x: r.x, y: r.y, w: r.width, h: r.height } };
+    });
+    assert.deepEqual(canvas, { w: 800, h: 600, box: { x: 240, y: 0, w: 1440, h: 1080 } });
+    // Nearest pixel: each game pixel a block of one or two screen pixels (the bars black).
+    const expected = await scaled(lab, asset('BMP_STARTUP'), 1920, 1080, canvas.box);
+    const corner = { x: 1680, y: 1000, w: 240, h: 80 };  // the full-screen button
+    const { shot, d } = await untilClose(page, lab, 'title-1920', expected, { skip: [corner], mean: 3 });
+    save('title-1920', shot);
+    assert.ok(d.over < 0.05, `the scaled title differs: ${JSON.stringify(d)}`);
+
+    // In play the pointer is pushed into the top left corner, then moved by page pixels that
+    // are 400 x 300 game pixels: it stands in the middle of the picture. Then 200 game pixels
+    // to the left and back. The cars may drive through a box, never take the pointer away.
+    await key(page, 'Enter');
+    await sleep(800);
+    let x = 960, y = 540;
+    const move = async (dx, dy, steps = 10) => {
+      for (let i = 0; i < steps; i++) {
+        x += dx / steps;
+        y += dy / steps;
+        await page.mouse.move(x, y);
+        await sleep(20);
+      }
+      await sleep(150);
+      return page.screenshot();
+    };
+    await move(-3000, -3000);
+    const middle = await move(400 * 1.8, 300 * 1.8);
+    const left = await move(-200 * 1.8, 0);
+    const back = await move(200 * 1.8, 0);
+    save('pointer-1920', middle);
+    const atMiddle = { x: 960 - 20, y: 540 - 20, w: 40, h: 40 };
+    const atLeft = { x: 600 - 20, y: 540 - 20, w: 40, h: 40 };
+    const away = (await compare(lab, middle, left, { rect: atMiddle })).mean;
+    const returned = (await compare(lab, left, back, { rect: atMiddle })).mean;
+    const arrived = (await compare(lab, middle, left, { rect: atLeft })).mean;
+    assert.ok(away > 3 && returned > 3 && arrived > 3,
+      `the pointer is not where the mouse put it: ${JSON.stringify({ away, returned, arrived })}`);
+    // The pointer let go (as Escape lets it go in a browser's window): a click in a bar
+    // gives it back to the game, as a click on the picture does.
+    await page.evaluate(() => document.exitPointerLock());
+    await page.waitForFunction(() => document.pointerLockElement === null);
+    await page.mouse.click(100, 540);
+    await page.waitForFunction(() => document.pointerLockElement?.id === 'canvas', null, { timeout: 5000 });
     assert.deepEqual(problems, []);
   });
 });

@@ -34,7 +34,8 @@ export function serve() {
 }
 
 // Debian's Chromium, headless, with a profile of its own that nothing else shares; resolves
-// to { context, page, problems, close }. `problems` collects console errors and page errors.
+// to { context, page, problems, profile, close }. `problems` collects console errors and page
+// errors; `profile` is the profile's folder.
 export async function browser({ width = 800, height = 600 } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'walzenritt-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -51,7 +52,7 @@ export async function browser({ width = 800, height = 600 } = {}) {
   const lab = await context.newPage();  // decodes and compares pictures, away from the game
   await page.bringToFront();
   return {
-    context, page, lab, problems,
+    context, page, lab, problems, profile,
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
@@ -124,6 +125,29 @@ export async function compare(lab, a, b, { rect, skip = [], limit = 8 } = {}) {
     b: `data:${type(b)};base64,${Buffer.from(b).toString('base64')}`,
     rect, skip, limit,
   });
+}
+
+// A picture (PNG or BMP bytes) as a page of `width` x `height` shows it scaled into `box`
+// ({x, y, w, h}) with nearest pixel, black around it: PNG bytes.
+export async function scaled(lab, bytes, width, height, box) {
+  const type = bytes[0] === 0x42 && bytes[1] === 0x4d ? 'image/bmp' : 'image/png';
+  const png = await lab.evaluate(async ({ url, width, height, box }) => {
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    const c = new OffscreenCanvas(width, height);
+    const g = c.getContext('2d');
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, width, height);
+    g.imageSmoothingEnabled = false;
+    g.drawImage(img, box.x, box.y, box.w, box.h);
+    const blob = await c.convertToBlob({ type: 'image/png' });
+    const data = new Uint8Array(await blob.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, { url: `data:${type};base64,${Buffer.from(bytes).toString('base64')}`, width, height, box });
+  return Buffer.from(png, 'base64');
 }
 
 export function asset(name) {
