@@ -10,6 +10,9 @@
 
 #include "app/board.h"
 #include "app/game.h"
+#ifdef __EMSCRIPTEN__
+#include "app/music_web.h"
+#endif
 #include "app/replays.h"
 #include "replays/replay_file.h"
 #include "platform/config.h"
@@ -178,6 +181,10 @@ int main(int argc, char** argv) {
     }
   }
   if (exportRow) return Replays_export(row, exportFolder.c_str());
+#ifdef __EMSCRIPTEN__
+  // Before the page asks for the first click: the music is made here, not downloaded.
+  if (!MusicWeb_make()) Sys_debug("The music could not be made: the game plays without it.\n");
+#endif
   // One game on a desktop; in a browser page, a game each time the player asks for one.
   int result = 0;
   while (Session_awaitPlayer()) result = WinMain(nullptr, nullptr, nullptr, 0);

@@ -17,6 +17,9 @@ struct ResourceEntry {
 
 #include "resources_table.inc"
 
+static Resource added[4];
+static size_t addedCount = 0;
+
 const Resource* Res_find(const char* name) {
   static Resource found[sizeof kResources / sizeof kResources[0]];
   if (!name) return nullptr;
@@ -26,7 +29,16 @@ const Resource* Res_find(const char* name) {
       return &found[i];
     }
   }
+  for (size_t i = 0; i < addedCount; i++)
+    if (std::strcmp(added[i].name, name) == 0) return &added[i];
   return nullptr;
+}
+
+bool Res_add(const char* name, const unsigned char* data, size_t size) {
+  if (!name || !data || size == 0 || Res_find(name) || addedCount == sizeof added / sizeof added[0])
+    return false;
+  added[addedCount++] = Resource{name, data, size};
+  return true;
 }
 
 void Res_releasePages() {

@@ -36,6 +36,6 @@ sdl=$(sh tools/sdl2_build_web.sh node)
 emcmake cmake -S . -B build/web-node -DCMAKE_BUILD_TYPE=Release -DWALZENRITT_TESTS=OFF \
   -DWALZENRITT_BOTGAME=ON -DSDL2_DIR="$sdl/lib/cmake/SDL2" >build/web-node.log 2>&1 ||
   { cat build/web-node.log >&2; exit 1; }
-cmake --build build/web-node --target walzenritt_botgame walzenritt-verify -j"$jobs"
+cmake --build build/web-node --target walzenritt_botgame walzenritt-verify walzenritt_music_check -j"$jobs"
 
 bash tests/crossbuild/crosscheck.sh build/test build/windows build/web-node

@@ -70,3 +70,21 @@ TEST(Pictures, DamagedBytesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resources, BytesAddedByTheProgramAreFoundUnderNewNamesOnly) {
+  static const unsigned char made[] = {1, 2, 3};
+  EXPECT_FALSE(Res_add("BMP_KRATER", made, sizeof made));  // embedded: stays as built
+  EXPECT_FALSE(Res_add("TEST_MADE", nullptr, 3));
+  EXPECT_FALSE(Res_add("TEST_MADE", made, 0));
+  ASSERT_TRUE(Res_add("TEST_MADE", made, sizeof made));
+  EXPECT_FALSE(Res_add("TEST_MADE", made, 1));  // once
+  const Resource* r = Res_find("TEST_MADE");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->data, made);
+  EXPECT_EQ(r->size, sizeof made);
+  EXPECT_NE(Res_find("BMP_KRATER")->data, made);
+}
+
+}  // namespace

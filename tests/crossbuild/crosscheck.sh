@@ -111,4 +111,13 @@ if [ "$failed" != 0 ]; then
   done
   exit 1
 fi
+# The page's music, made in WebAssembly, against the Linux build's generated file.
+if [ -n "$web" ] && [ -f "$web/tests/crossbuild/walzenritt_music_check.js" ]; then
+  node "$web/tests/crossbuild/walzenritt_music_check.js" "$work/music.wav"
+  if ! cmp -s "$work/music.wav" "$linux/generated/assets/WAV_MUSIC.wav"; then
+    echo "crosscheck: the music the browser's page makes differs from the build's WAV_MUSIC" >&2
+    exit 1
+  fi
+  echo "crosscheck: the page's music is the build's WAV_MUSIC, byte for byte"
+fi
 echo "crosscheck: the nine verifications agree"

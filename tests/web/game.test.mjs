@@ -81,6 +81,9 @@ describe('the browser build', () => {
 
   test('the page asks for a click, then shows the title with sound running and no console errors', async () => {
     const { page, lab, problems } = b;
+    // The page makes the music itself before it asks for the click; a failure is told.
+    const musicProblems = [];
+    page.on('console', (m) => { if (/music/i.test(m.text())) musicProblems.push(m.text()); });
     await openGame(page, server.url);
     save('overlay', await page.screenshot());
     assert.equal(await page.evaluate(() => Module.SDL2?.audioContext?.state), undefined,
@@ -93,6 +96,7 @@ describe('the browser build', () => {
     assert.ok(d.max <= 8 && d.mean <= 4, `title differs: ${JSON.stringify(d)}`);
     assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
     assert.deepEqual(problems, []);
+    assert.deepEqual(musicProblems, []);
   });
 
   test('F12 offers the picture as a PNG download, 800 x 600, as the page shows it', async () => {
