@@ -11,16 +11,20 @@ state="$XDG_STATE_HOME/walzenritt/window"
 mkdir -p "$(dirname "$settings")" "$(dirname "$state")"
 
 # shells NAME KEY: holds KEY for 2.5 s while taking screenshots; prints how many of them show
-# a shell in flight: the tank stands where a game starts, its turret to the right, and a shell
-# (pure black pixels; nothing else on the field is) crosses the strip to the right of it.
+# a shot: the tank stands where a game starts, its turret to the right, and a shell (pure
+# black pixels; nothing else on the field is) crosses the strip to the right of it, or a car
+# it hit there explodes (fire's orange; only a shot makes it). A car that happens to stand in
+# the line of fire stops the first shell within a picture or two.
 shells() {
-  local n=0 black
+  local n=0 black fire
   xdotool keydown "$2"
   for i in $(seq 1 8); do
     shot "$1_$i"
     black=$(convert "$WORK/$1_$i.png" -crop 520x20+280+158 +repage -fx 'r==0&&g==0&&b==0?1:0' \
       -format '%[fx:round(mean*w*h)]' info:)
-    [ "$black" -ge 8 ] && n=$((n + 1))
+    fire=$(convert "$WORK/$1_$i.png" -crop 520x20+280+158 +repage \
+      -fx 'r>0.8&&g>0.3&&g<0.75&&b<0.3?1:0' -format '%[fx:round(mean*w*h)]' info:)
+    { [ "$black" -ge 8 ] || [ "$fire" -ge 20 ]; } && n=$((n + 1))
     sleep 0.2
   done
   xdotool keyup "$2"
