@@ -618,8 +618,11 @@ int32_t Vid_copyRect(Surface* target, const Rect* targetRect, Surface* source,
   const int spitch = source->sdl->pitch, tpitch = target->sdl->pitch;
   const uint8_t* sp = (const uint8_t*)source->sdl->pixels + (size_t)sy * spitch + 2 * (size_t)sx;
   uint8_t* tp = (uint8_t*)target->sdl->pixels + (size_t)clipped.top * tpitch + 2 * (size_t)clipped.left;
+  // A key above 0xFFFF equals no 16-bit value: nothing is left out.
+  const bool leaveKey = wantKey && source->key <= 0xFFFF;
+  const uint16_t key = (uint16_t)source->key;
   for (int y = clipped.top; y < clipped.bottom; y++, sp += spitch, tp += tpitch) {
-    if (!wantKey) {
+    if (!leaveKey) {
       std::memmove(tp, sp, 2 * (size_t)w);
       continue;
     }
@@ -627,11 +630,6 @@ int32_t Vid_copyRect(Surface* target, const Rect* targetRect, Surface* source,
     // compiler turns into vector blends.
     const uint16_t* in = (const uint16_t*)sp;
     uint16_t* out = (uint16_t*)tp;
-    if (source->key > 0xFFFF) {  // no 16-bit value equals it: nothing is left out
-      std::memmove(out, in, 2 * (size_t)w);
-      continue;
-    }
-    const uint16_t key = (uint16_t)source->key;
     for (int x = 0; x < w; x++) {
       const uint16_t v = in[x];
       out[x] = v == key ? out[x] : v;

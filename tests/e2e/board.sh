@@ -56,14 +56,7 @@ echo "$board" | jq -e ".rows[0].rank == 1" >/dev/null || fail "the board: $board
 
 # The best-times screen: a game given up (F3), the local table, then W: the world's. The
 # title waited more than 20 s for the board: its demo plays, and a key (Space) ends it.
-key space
-sleep 1
-key Return
-sleep 1
-key F3
-until_close local "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x150+0+0
-sleep 0.5
-world_view_check
+world_view_after_a_game
 key Escape
 end_game 15
 

@@ -81,6 +81,19 @@ await_json() {
   fail "the board's $1 never came to $2: $answer"
 }
 
+# world_view_after_a_game: from the title (a demo that began meanwhile ended by Space), a
+# game given up with F3, the local best times, then W: world_view_check.
+world_view_after_a_game() {
+  key space
+  sleep 1
+  key Return
+  sleep 1
+  key F3
+  until_close local "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x150+0+0
+  sleep 0.5
+  world_view_check
+}
+
 world_view_check() {
   local n d world=""
   shot local

@@ -58,14 +58,7 @@ await_json "/api/v1/board?limit=10" '.rows | length == 1 and .[0].name == "BOT"'
 grep -qE '^[0-9a-f]{64}$' "$localdir/board.key" || fail "no player key in %LOCALAPPDATA%"
 
 # Should the title's demo have begun meanwhile (20 s), a key (Space) ends it.
-key space
-sleep 1
-key Return
-sleep 1
-key F3
-until_close local "$ASSETS/BMP_TOPTIMELIST.bmp" 0.03 800x150+0+0
-sleep 0.5
-world_view_check
+world_view_after_a_game
 key Escape
 until_close end "$ASSETS/BMP_END.bmp" 0.03
 end_game 20
